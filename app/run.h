@@ -1,0 +1,41 @@
+// The run: one straight pass from the lister to the finished bulletin.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "support/platform.h"
+
+namespace rostrum {
+
+inline constexpr std::string_view lister_command_line = "topten c10 240 >TOPTEN.TXT";
+
+// The longest command line the interpreter's command tail record can carry.
+inline constexpr std::size_t longest_command_line = 124;
+
+// The command tail holds at most this many bytes, and so does the title.
+inline constexpr std::size_t longest_command_tail = 126;
+
+struct BoardTitle {
+    std::array<char, longest_command_tail> bytes;
+    std::size_t length = 0;
+    std::string_view view() const { return {bytes.data(), length}; }
+};
+
+// The board's name as callers see it: leading blanks skipped, the tail
+// ended at a CR or NUL, a to z made capitals and every "_" made a blank.
+BoardTitle make_board_title(std::string_view command_tail);
+
+// The interpreter named by the first "COMSPEC=" entry of the environment,
+// else the platform's own.
+std::string_view interpreter_path();
+
+// Runs a command line through the command interpreter and waits for it.
+void run_lister(std::string_view command_line);
+
+std::string_view banner();
+
+[[noreturn]] void run(Platform& platform);
+
+}  // namespace rostrum

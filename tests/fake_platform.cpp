@@ -1,0 +1,227 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/run.h"
+
+namespace rostrum::testing {
+
+const FakePlatform::Failure* FakePlatform::planned(const std::string& call)
+{
+    calls.push_back(call);
+    int occurrence = ++occurrences_[call];
+    int nth = ++fallible_calls;
+    for (const Failure& failure : failures) {
+        if (failure.call.empty() ? failure.occurrence == nth
+                                 : failure.call == call && failure.occurrence == occurrence)
+            return &failure;
+    }
+    return nullptr;
+}
+
+void FakePlatform::run_program()
+{
+    try {
+        rostrum::run(*this);
+    } catch (const ProcessExit& exit) {
+        exit_status = exit.status;
+    }
+}
+
+int FakePlatform::reported_error() const
+{
+    // The report names its error by message; map it back through the table.
+    for (int number = 1; number < 256; ++number) {
+        std::string_view message = error_message(static_cast<ErrorNumber>(number));
+        if (!message.empty() &&
+            output.find("\r\n" + std::string(message) + " in module ROSTRUM  at address ") !=
+                std::string::npos)
+            return number;
+    }
+    return 0;
+}
+
+StartUp FakePlatform::start_up()
+{
+    calls.push_back("start_up");
+    return start;
+}
+
+ConsoleFlags FakePlatform::console_flags()
+{
+    return flags;
+}
+
+std::string_view FakePlatform::command_tail()
+{
+    return tail;
+}
+
+bool FakePlatform::environment_entry(std::size_t index, std::string_view& entry)
+{
+    if (index >= environment.size())
+        return false;
+    entry = environment[index];
+    return true;
+}
+
+std::string_view FakePlatform::default_interpreter()
+{
+    return "/bin/sh";
+}
+
+StartResult FakePlatform::run_interpreter(std::string_view path, std::span<const char> bytes)
+{
+    calls.push_back("run_interpreter");
+    interpreter = path;
+    record.assign(bytes.data(), bytes.size());
+    screen += "show ";
+    if (interpreter_result == StartResult::ran && lister)
+        lister(*this);
+    screen += "hide ";
+    return interpreter_result;
+}
+
+void FakePlatform::clear_screen()
+{
+    screen += "clear ";
+}
+
+void FakePlatform::write_console_line(std::string_view text)
+{
+    output += text;
+    output += "\r\n";
+}
+
+void FakePlatform::restore_cursor()
+{
+    screen += "show ";
+}
+
+Cause FakePlatform::open_for_reading(std::string_view name, FileHandle& handle)
+{
+    if (const Failure* failure = planned("open_for_reading"))
+        return failure->cause;
+    if (!files.contains(std::string(name)))
+        return Cause::file_not_found;
+    handle = next_handle_++;
+    open_[handle] = Open{std::string(name)};
+    return Cause::none;
+}
+
+Cause FakePlatform::read(FileHandle handle, std::span<char> into, std::size_t& got)
+{
+    if (const Failure* failure = planned("read"))
+        return failure->cause;
+    Open& file = open_.at(handle);
+    const std::string& content = files.at(file.name);
+    got = std::min(into.size(), content.size() - std::min(file.position, content.size()));
+    std::copy_n(content.data() + file.position, got, into.data());
+    file.position += got;
+    return Cause::none;
+}
+
+Cause FakePlatform::close(FileHandle handle)
+{
+    open_.erase(handle);
+    if (const Failure* failure = planned("close"))
+        return failure->cause;
+    return Cause::none;
+}
+
+Cause FakePlatform::check_writable(std::string_view name)
+{
+    if (const Failure* failure = planned("check_writable"))
+        return failure->cause;
+    if (!files.contains(std::string(name)))
+        return Cause::file_not_found;
+    if (std::ranges::find(read_only, name) != read_only.end())
+        return Cause::access_denied;
+    return Cause::none;
+}
+
+Cause FakePlatform::create_replacement(std::string_view name, FileHandle& handle)
+{
+    if (const Failure* failure = planned("create_replacement"))
+        return failure->cause;
+    handle = next_handle_++;
+    open_[handle] = Open{std::string(name), 0, true};
+    files[std::string(name) + ".tmp"] = "";
+    return Cause::none;
+}
+
+Cause FakePlatform::write(FileHandle handle, std::span<const char> bytes, std::size_t& stored)
+{
+    writes.push_back(bytes.size());
+    std::string& content = files.at(open_.at(handle).name + ".tmp");
+    if (const Failure* failure = planned("write")) {
+        stored = std::min(failure->stored, bytes.size());
+        content.append(bytes.data(), stored);
+        return failure->cause;
+    }
+    content.append(bytes.data(), bytes.size());
+    stored = bytes.size();
+    return Cause::none;
+}
+
+Cause FakePlatform::commit_replacement(FileHandle handle)
+{
+    std::string name = open_.at(handle).name;
+    open_.erase(handle);
+    std::string temporary = name + ".tmp";
+    if (const Failure* failure = planned("commit_replacement")) {
+        files.erase(temporary);
+        return failure->cause;
+    }
+    files[name] = files.at(temporary);
+    files.erase(temporary);
+    return Cause::none;
+}
+
+void FakePlatform::discard_replacement(FileHandle handle)
+{
+    calls.push_back("discard_replacement");
+    files.erase(open_.at(handle).name + ".tmp");
+    open_.erase(handle);
+}
+
+void FakePlatform::write_report(std::string_view bytes)
+{
+    output += bytes;
+}
+
+void FakePlatform::wait_for_key()
+{
+    ++keys_waited;
+}
+
+CallSite FakePlatform::call_site_of(const void*)
+{
+    return {0x0001, 0x012F};
+}
+
+void FakePlatform::exit_process(int status)
+{
+    calls.push_back("exit_process");
+    throw ProcessExit{status};
+}
+
+std::string sample_listing()
+{
+    std::string listing =
+        "Top callers of the board\r\n"
+        "Last 240 days\r\n"
+        "Made 2026-12-22 03:00\r\n"
+        "----------------------------------------\r\n";
+    for (int rank = 1; rank <= 10; ++rank) {
+        char line[64];
+        std::snprintf(line, sizeof line, rank < 10 ? " %d.    %7d    CALLER %02d" : "%d.     %7d    CALLER %02d",
+                      rank, 100 - rank, rank);
+        listing += line;
+        listing += "\r\n";
+    }
+    return listing;
+}
+
+}  // namespace rostrum::testing

@@ -1,0 +1,105 @@
+// An in-memory platform for the core's tests: a simulated directory, a
+// recorded console, and any call made to fail with any cause.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/platform.h"
+
+namespace rostrum::testing {
+
+// Thrown by exit_process so that a test gets control back after the run.
+struct ProcessExit {
+    int status;
+};
+
+class FakePlatform final : public Platform {
+public:
+    // The simulated current directory: file name to content.
+    std::map<std::string, std::string> files;
+    std::string tail;
+    std::vector<std::string> environment;
+    StartUp start = StartUp::ready;
+    ConsoleFlags flags;
+    StartResult interpreter_result = StartResult::ran;
+    // What the interpreter does when it runs (the lister's work).
+    std::function<void(FakePlatform&)> lister;
+
+    // Fails the given occurrence (counted from 1) of a named call, or the
+    // nth fallible call of any name; a write may store `stored` bytes.
+    struct Failure {
+        std::string call;  // empty: any fallible call
+        int occurrence;
+        Cause cause;
+        std::size_t stored = 0;
+    };
+    std::vector<Failure> failures;
+    void fail(std::string call, int occurrence, Cause cause, std::size_t stored = 0)
+    {
+        failures.push_back({std::move(call), occurrence, cause, stored});
+    }
+
+    // What the run did.
+    std::vector<std::string> calls;   // every platform call by name, in order
+    std::string output;               // standard output: banner and reports
+    std::string screen;               // what was drawn: "clear", "show", "hide"
+    std::string interpreter;          // the path the interpreter was run from
+    std::string record;               // the command tail record handed to it
+    std::vector<std::size_t> writes;  // the size of each write
+    int keys_waited = 0;
+    int fallible_calls = 0;
+    std::optional<int> exit_status;
+
+    // Runs the program over this platform; true when it ended.
+    void run_program();
+    // The error number in the last full report, 0 when there was none.
+    int reported_error() const;
+
+    StartUp start_up() override;
+    ConsoleFlags console_flags() override;
+    std::string_view command_tail() override;
+    bool environment_entry(std::size_t index, std::string_view& entry) override;
+    std::string_view default_interpreter() override;
+    StartResult run_interpreter(std::string_view path, std::span<const char> record) override;
+    void clear_screen() override;
+    void write_console_line(std::string_view text) override;
+    void restore_cursor() override;
+    Cause open_for_reading(std::string_view name, FileHandle& handle) override;
+    Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
+    Cause close(FileHandle handle) override;
+    Cause check_writable(std::string_view name) override;
+    Cause create_replacement(std::string_view name, FileHandle& handle) override;
+    Cause write(FileHandle handle, std::span<const char> bytes, std::size_t& stored) override;
+    Cause commit_replacement(FileHandle handle) override;
+    void discard_replacement(FileHandle handle) override;
+    void write_report(std::string_view bytes) override;
+    void wait_for_key() override;
+    CallSite call_site_of(const void* return_address) override;
+    [[noreturn]] void exit_process(int status) override;
+
+    // Files that may not be written (read-only), by name.
+    std::vector<std::string> read_only;
+
+private:
+    struct Open {
+        std::string name;
+        std::size_t position = 0;
+        bool replacement = false;
+    };
+    std::map<FileHandle, Open> open_;
+    FileHandle next_handle_ = 3;
+    std::map<std::string, int> occurrences_;
+
+    // Counts the call; the failure planned for it, if any.
+    const Failure* planned(const std::string& call);
+};
+
+// The caller listing a lister writes: four header lines and ten entry
+// lines, each CR LF.
+std::string sample_listing();
+
+}  // namespace rostrum::testing
