@@ -1,9 +1,11 @@
 #include "fake_platform.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "app/run.h"
+#include "support/errors.h"
 
 namespace rostrum::testing {
 
@@ -209,19 +211,8 @@ void FakePlatform::exit_process(int status)
 
 std::string sample_listing()
 {
-    std::string listing =
-        "Top callers of the board\r\n"
-        "Last 240 days\r\n"
-        "Made 2026-12-22 03:00\r\n"
-        "----------------------------------------\r\n";
-    for (int rank = 1; rank <= 10; ++rank) {
-        char line[64];
-        std::snprintf(line, sizeof line, rank < 10 ? " %d.    %7d    CALLER %02d" : "%d.     %7d    CALLER %02d",
-                      rank, 100 - rank, rank);
-        listing += line;
-        listing += "\r\n";
-    }
-    return listing;
+    std::ifstream file(ROSTRUM_FIXTURES "/listing_sample.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 }  // namespace rostrum::testing

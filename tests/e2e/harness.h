@@ -1,0 +1,63 @@
+// Runs the built program as a black box: in a temporary board directory,
+// with a fake lister first on PATH, standard output captured, and no
+// controlling terminal unless a test asks for a pseudo-terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rostrum::e2e {
+
+class Board {
+public:
+    Board();
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // The directory the program runs in, and the folder that holds the
+    // fake lister and anything else a test puts on PATH.
+    const std::string& directory() const { return directory_; }
+    const std::string& bin() const { return bin_; }
+
+    // The fake lister: a shell script body run as `topten c10 240`.
+    void lister(const std::string& script);
+    // A lister that writes exactly these bytes to its standard output.
+    void lister_writes(const std::string& listing);
+
+    void write(const std::string& name, const std::string& content, int mode = 0644);
+    std::string read(const std::string& name) const;
+    // The names in the board directory, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::string root_;
+    std::string directory_;
+    std::string bin_;
+};
+
+struct Options {
+    std::vector<std::string> arguments = {"mud_flats_bbs"};
+    std::vector<std::string> environment;  // beside PATH, which leads to the fake lister
+    bool unprivileged = false;             // run as an ordinary user even under root
+    long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
+};
+
+struct Result {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string output;
+    std::string errors;
+};
+
+Result run(const Board& board, const Options& options = {});
+
+// Whether an unprivileged run is possible here: as root, by changing to
+// the ordinary user "nobody"; otherwise the tests already run as one.
+bool can_run_unprivileged();
+
+std::string fixture(const std::string& name);
+
+// The bytes the program writes to standard output on a complete run.
+std::string banner_line();
+
+}  // namespace rostrum::e2e
