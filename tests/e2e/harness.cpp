@@ -186,3 +186,119 @@ std::string banner_line()
 }
 
 }  // namespace rostrum::e2e
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <utmp.h>
+
+namespace rostrum::e2e {
+
+Terminal::Terminal(const Board& board, const Options& options, Redirect redirect)
+{
+    std::string output_path = board.bin() + "/../stdout";
+    std::vector<std::string> environment = {"PATH=" + board.bin() + ":/usr/bin:/bin", "TERM=vt100"};
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    // Line ends go out as the program writes them.
+    int slave = -1;
+    check(openpty(&master_, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
+    tcgetattr(slave, &found_);
+    found_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &found_);
+    child_ = fork();
+    check(child_ >= 0, "fork");
+    if (child_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0)
+            _exit(119);
+        if (chdir(board.directory().c_str()) != 0)
+            _exit(120);
+        if (redirect == Redirect::input_from_null)
+            dup2(open("/dev/null", O_RDONLY), 0);
+        if (redirect == Redirect::output_to_file)
+            dup2(open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        std::vector<char*> arguments = {const_cast<char*>(ROSTRUM_PROGRAM)};
+        for (const std::string& argument : options.arguments)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        std::vector<char*> entries;
+        for (const std::string& entry : environment)
+            entries.push_back(const_cast<char*>(entry.c_str()));
+        entries.push_back(nullptr);
+        execve(ROSTRUM_PROGRAM, arguments.data(), entries.data());
+        _exit(122);
+    }
+    close(slave);
+}
+
+Terminal::~Terminal()
+{
+    if (running()) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    close(master_);
+}
+
+void Terminal::read_available(int timeout_ms)
+{
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) <= 0)
+        return;
+    char buffer[4096];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n > 0)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    else if (timeout_ms > 0)
+        usleep(static_cast<useconds_t>(std::min(timeout_ms, 10)) * 1000);  // closed: do not spin
+}
+
+bool Terminal::wait_for(const std::string& text, int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (shown.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        read_available(static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+void Terminal::type(const std::string& keys)
+{
+    check(::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()), "type");
+}
+
+bool Terminal::running()
+{
+    if (status_ >= 0)
+        return false;
+    int status = 0;
+    if (waitpid(child_, &status, WNOHANG) == child_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+int Terminal::finish(int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        read_available(20);
+    for (int i = 0; i < 5; ++i)
+        read_available(20);
+    return status_;
+}
+
+termios Terminal::modes() const
+{
+    termios modes{};
+    tcgetattr(master_, &modes);
+    return modes;
+}
+
+}  // namespace rostrum::e2e

@@ -61,3 +61,45 @@ std::string fixture(const std::string& name);
 std::string banner_line();
 
 }  // namespace rostrum::e2e
+
+#include <sys/types.h>
+#include <termios.h>
+
+namespace rostrum::e2e {
+
+// The program on a pseudo-terminal, which is its controlling terminal:
+// standard input and output on it unless a test redirects one of them.
+class Terminal {
+public:
+    enum class Redirect { none, input_from_null, output_to_file };
+
+    Terminal(const Board& board, const Options& options, Redirect redirect = Redirect::none);
+    ~Terminal();
+
+    // Waits until what the terminal showed so far holds the text.
+    bool wait_for(const std::string& text, int timeout_ms = 5000);
+    void type(const std::string& keys);
+    bool running();
+    // Waits for the program to end and reads the rest of the screen.
+    int finish(int timeout_ms = 5000);
+    termios modes() const;
+    // The terminal's modes before the program started.
+    const termios& found() const { return found_; }
+    pid_t pid() const { return child_; }
+
+    std::string shown;  // every byte the terminal received
+
+private:
+    void read_available(int timeout_ms);
+    int master_ = -1;
+    pid_t child_ = -1;
+    int status_ = -1;
+    termios found_{};
+};
+
+// The escape sequences the program draws with.
+inline const std::string clear_sequence = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+inline const std::string show_cursor = "\x1b[?25h";
+inline const std::string hide_cursor = "\x1b[?25l";
+
+}  // namespace rostrum::e2e

@@ -1,0 +1,105 @@
+// The console behaviour on a real (pseudo-)terminal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace rostrum::e2e {
+namespace {
+
+const std::string prompt = "\r\nHit any key to return to system";
+
+::testing::AssertionResult same_modes(const termios& a, const termios& b)
+{
+    if (a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+        a.c_lflag == b.c_lflag)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "iflag " << a.c_iflag << "/" << b.c_iflag
+                                         << " oflag " << a.c_oflag << "/" << b.c_oflag << " cflag "
+                                         << a.c_cflag << "/" << b.c_cflag << " lflag " << a.c_lflag
+                                         << "/" << b.c_lflag;
+}
+
+TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
+{
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Terminal terminal(board, {});
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown, hide_cursor + clear_sequence + banner_line() + show_cursor);
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
+{
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {});
+    ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+    std::size_t after_prompt = terminal.shown.size();
+    // Typed during the pause: thrown away, not echoed.
+    terminal.type("abc");
+    usleep(800 * 1000);
+    EXPECT_TRUE(terminal.running());
+    terminal.type("x");
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_EQ(terminal.shown.substr(after_prompt), "\r\n" + show_cursor);
+    EXPECT_NE(terminal.shown.find("File not found in module ROSTRUM  at address "), std::string::npos);
+    EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+}
+
+TEST(Terminal, NoPromptWhenOutputIsRedirected)
+{
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {}, Terminal::Redirect::output_to_file);
+    EXPECT_EQ(terminal.finish(), 1);
+    // The screen is still cleared; the report goes into the file.
+    EXPECT_EQ(terminal.shown, hide_cursor + clear_sequence + show_cursor);
+    std::string output = board.read("../stdout");
+    EXPECT_TRUE(output.starts_with(banner_line() + "\r\nFile not found in module ROSTRUM  at address "))
+        << output;
+    EXPECT_EQ(output.find("Hit any key"), std::string::npos);
+}
+
+TEST(Terminal, NoPromptWhenInputIsRedirected)
+{
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {}, Terminal::Redirect::input_from_null);
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_NE(terminal.shown.find("File not found in module ROSTRUM"), std::string::npos);
+    EXPECT_EQ(terminal.shown.find("Hit any key"), std::string::npos);
+}
+
+TEST(Terminal, TerminationDuringTheKeyWaitRestoresTheTerminal)
+{
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        Board board;
+        board.lister("rm -f TOPTEN.TXT");
+        Terminal terminal(board, {});
+        ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+        usleep(100 * 1000);
+        kill(terminal.pid(), signal_number);
+        EXPECT_EQ(terminal.finish(), 128 + signal_number);
+        EXPECT_TRUE(terminal.shown.ends_with(show_cursor));
+        EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+    }
+}
+
+TEST(Terminal, CtrlCDoesNotStopTheRun)
+{
+    Board board;
+    // The lister gets the user's Ctrl-C; ROSTRUM ignores it and goes on.
+    board.lister("kill -INT $PPID; cat '" + std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'");
+    Terminal terminal(board, {});
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+}  // namespace
+}  // namespace rostrum::e2e
