@@ -154,7 +154,7 @@ Result run(const Board& board, const Options& options)
         if (options.unprivileged && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(121);
-        std::vector<char*> arguments = {const_cast<char*>(ROSTRUM_PROGRAM)};
+        std::vector<char*> arguments = {const_cast<char*>(options.program.c_str())};
         for (const std::string& argument : options.arguments)
             arguments.push_back(const_cast<char*>(argument.c_str()));
         arguments.push_back(nullptr);
@@ -162,7 +162,7 @@ Result run(const Board& board, const Options& options)
         for (const std::string& entry : environment)
             entries.push_back(const_cast<char*>(entry.c_str()));
         entries.push_back(nullptr);
-        execve(ROSTRUM_PROGRAM, arguments.data(), entries.data());
+        execve(options.program.c_str(), arguments.data(), entries.data());
         _exit(122);
     }
     int status = 0;

@@ -37,6 +37,7 @@ private:
 };
 
 struct Options {
+    std::string program = ROSTRUM_PROGRAM;
     std::vector<std::string> arguments = {"mud_flats_bbs"};
     std::vector<std::string> environment;  // beside PATH, which leads to the fake lister
     bool unprivileged = false;             // run as an ordinary user even under root

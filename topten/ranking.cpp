@@ -1,0 +1,218 @@
+#include "topten/ranking.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+namespace topten {
+
+namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::optional<int> number(std::string_view text, std::size_t digits)
+{
+    if (text.size() != digits || !std::all_of(text.begin(), text.end(), is_digit))
+        return std::nullopt;
+    int value = 0;
+    for (char c : text)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+Day days_from_civil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long year_of_era = year - era * 400;
+    const long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+int days_in_month(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+std::optional<int> parse_time(std::string_view text)
+{
+    if (text.size() != 5 && text.size() != 8)
+        return std::nullopt;
+    auto hours = number(text.substr(0, 2), 2);
+    auto minutes = number(text.substr(3, 2), 2);
+    auto seconds = text.size() == 8 ? number(text.substr(6, 2), 2) : std::optional<int>(0);
+    if (text[2] != ':' || (text.size() == 8 && text[5] != ':') || !hours || !minutes || !seconds ||
+        *hours > 23 || *minutes > 59 || *seconds > 59)
+        return std::nullopt;
+    return *hours * 3600 + *minutes * 60 + *seconds;
+}
+
+std::string_view next_field(std::string_view& rest)
+{
+    std::size_t start = 0;
+    while (start < rest.size() && is_blank(rest[start]))
+        ++start;
+    std::size_t end = start;
+    while (end < rest.size() && !is_blank(rest[end]))
+        ++end;
+    std::string_view field = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return field;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<Day> parse_date(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    auto year = number(text.substr(0, 4), 4);
+    auto month = number(text.substr(5, 2), 2);
+    auto day = number(text.substr(8, 2), 2);
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 ||
+        *day > days_in_month(*year, *month))
+        return std::nullopt;
+    return days_from_civil(*year, *month, *day);
+}
+
+std::string format_date(Day day)
+{
+    // The inverse of days_from_civil.
+    day += 719468;
+    const long era = (day >= 0 ? day : day - 146096) / 146097;
+    const long day_of_era = day - era * 146097;
+    const long year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long mp = (5 * day_of_year + 2) / 153;
+    const long d = day_of_year - (153 * mp + 2) / 5 + 1;
+    const long m = mp < 10 ? mp + 3 : mp - 9;
+    const long y = year_of_era + era * 400 + (m <= 2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", y, m, d);
+    return text;
+}
+
+std::string fold_name(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return folded;
+}
+
+LogLine parse_log_line(std::string_view line)
+{
+    std::string_view rest = line;
+    std::string_view date_field = next_field(rest);
+    if (date_field.empty())
+        return {};
+    auto day = parse_date(date_field);
+    if (!day)
+        return {std::nullopt, "not a date (YYYY-MM-DD): " + std::string(date_field)};
+    Call call;
+    call.day = *day;
+    std::string_view after_date = rest;
+    std::string_view time_field = next_field(rest);
+    if (auto seconds = parse_time(time_field))
+        call.seconds = *seconds;
+    else if (time_field.find(':') != std::string_view::npos && is_digit(time_field.front()))
+        return {std::nullopt, "not a time (HH:MM or HH:MM:SS): " + std::string(time_field)};
+    else
+        rest = after_date;
+    std::string_view name = trimmed(rest);
+    if (name.empty())
+        return {std::nullopt, "no caller name"};
+    for (char c : name)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+            return {std::nullopt, "control character in the caller name"};
+    call.name = fold_name(name);
+    return {call, {}};
+}
+
+void Tally::add(const Call& call)
+{
+    Caller& caller = callers_[call.name];
+    if (caller.calls == 0)
+        caller.name = call.name;
+    ++caller.calls;
+    if (std::tie(call.day, call.seconds) > std::tie(caller.last_day, caller.last_seconds) ||
+        caller.calls == 1) {
+        caller.last_day = call.day;
+        caller.last_seconds = call.seconds;
+    }
+}
+
+std::vector<Caller> Tally::ranked(std::size_t top) const
+{
+    std::vector<Caller> callers;
+    callers.reserve(callers_.size());
+    for (const auto& entry : callers_)
+        callers.push_back(entry.second);
+    auto before = [](const Caller& a, const Caller& b) {
+        if (a.calls != b.calls)
+            return a.calls > b.calls;
+        if (a.last_day != b.last_day || a.last_seconds != b.last_seconds)
+            return std::tie(a.last_day, a.last_seconds) > std::tie(b.last_day, b.last_seconds);
+        return a.name < b.name;
+    };
+    std::size_t kept = std::min(top, callers.size());
+    std::partial_sort(callers.begin(), callers.begin() + static_cast<long>(kept), callers.end(), before);
+    callers.resize(kept);
+    return callers;
+}
+
+std::string listing_line(std::size_t rank, const Caller* caller)
+{
+    std::string prefix = std::to_string(rank) + ".";
+    prefix.resize(rank < 10 ? 7 : 8, ' ');
+    if (caller == nullptr)
+        return prefix;
+    char calls[32];
+    std::snprintf(calls, sizeof calls, "%7ld    ", caller->calls);
+    std::string name = caller->name;
+    std::replace(name.begin(), name.end(), '"', '\'');
+    std::string line = prefix + calls + name;
+    // A comma would end the item early: the whole line becomes one quoted item.
+    if (name.find(',') != std::string::npos)
+        line = "\"" + line + "\"";
+    return line;
+}
+
+std::string format_listing(const ListingHeader& header, const std::vector<Caller>& ranked)
+{
+    std::string listing;
+    auto line = [&listing](const std::string& text) { listing += text + "\r\n"; };
+    line("Top " + std::to_string(header.top) + " callers of the board");
+    line(header.days == 0 ? std::string("All calls on record")
+                          : "Last " + std::to_string(header.days) + " days");
+    line("Made " + header.made);
+    line(std::string(40, '-'));
+    for (std::size_t rank = 1; rank <= header.top; ++rank)
+        line(listing_line(rank, rank <= ranked.size() ? &ranked[rank - 1] : nullptr));
+    return listing;
+}
+
+}  // namespace topten
