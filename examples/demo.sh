@@ -1,16 +1,24 @@
 #!/bin/sh
-# Runs ROSTRUM on a sample board in a scratch directory and shows the
-# bulletin it wrote, with the code page 437 bytes turned into characters
-# this terminal can show (the colour codes are left as they stand).
+# Runs the whole chain on the sample board in a scratch directory: the
+# built topten first on PATH ranks the sample caller log, ROSTRUM turns its
+# listing into the bulletin, and rostrum-view shows the bulletin the way
+# the board's callers will see it.
+#
+#     demo.sh ROSTRUM TOPTEN VIEW
 set -eu
 rostrum=$1
+topten=$2
+view=$3
 examples=$(cd "$(dirname "$0")" && pwd)
 board=$(mktemp -d "${TMPDIR:-/tmp}/rostrum-demo-XXXXXX")
 trap 'rm -rf "$board"' EXIT
+cp "$examples/CALLERS.LOG" "$examples/TOPTEN.EXC" "$board/"
 cd "$board"
+# The sample log ends on 2026-12-21: rank it as on the morning after.
+TOPTEN_TODAY=2026-12-22
+export TOPTEN_TODAY
 status=0
-PATH="$examples/bin:$PATH" "$rostrum" mud_flats_bbs || status=$?
+PATH="$(dirname "$topten"):$PATH" "$rostrum" mud_flats_bbs || status=$?
 echo
-echo "TOPTEN.TXT, $(wc -c < TOPTEN.TXT) bytes:"
-iconv -f CP437 -t UTF-8 TOPTEN.TXT | tr -d '\r'
+"$view" TOPTEN.TXT
 exit $status

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the build into a scratch prefix and checks what landed there.
+set -eu
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$1" --prefix "$prefix" >/dev/null
+status=0
+for program in rostrum topten rostrum-view; do
+    [ -x "$prefix/bin/$program" ] || { echo "missing: bin/$program"; status=1; }
+    page="$prefix/share/man/man1/$program.1"
+    if [ ! -f "$page" ] || ! head -n 1 "$page" | grep -q '^\.TH '; then
+        echo "missing or not a manual page: share/man/man1/$program.1"
+        status=1
+    fi
+done
+[ $status -eq 0 ] && echo "installed: rostrum, topten, rostrum-view and their manual pages"
+exit $status
