@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -21,10 +21,33 @@ std::string report(const std::string& message)
     return "\r\n" + message + " in module ROSTRUM  at address ";
 }
 
-// The output with the call site's digits replaced by "SSSS:OOOO".
-std::string without_address(const std::string& output)
+const std::string at_address = " at address ";
+
+bool is_call_site(const std::string& text)
 {
-    return std::regex_replace(output, std::regex("[0-9A-F]{4}:[0-9A-F]{4}\r\n"), "SSSS:OOOO\r\n");
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    return text.size() == 9 && text[4] == ':' &&
+           std::all_of(text.begin(), text.begin() + 4, hex) && std::all_of(text.begin() + 5, text.end(), hex);
+}
+
+// The call site in the first report of the output, "" when there is none.
+std::string call_site(const std::string& output)
+{
+    std::size_t at = output.find(at_address);
+    std::string site = at == std::string::npos ? "" : output.substr(at + at_address.size(), 9);
+    return is_call_site(site) ? site : "";
+}
+
+// The output with the call site's digits replaced by "SSSS:OOOO".
+std::string without_address(std::string output)
+{
+    for (std::size_t at = output.find(at_address); at != std::string::npos;
+         at = output.find(at_address, at + 1)) {
+        std::size_t digits = at + at_address.size();
+        if (is_call_site(output.substr(digits, 9)))
+            output.replace(digits, 9, "SSSS:OOOO");
+    }
+    return output;
 }
 
 std::string expected_output(const std::string& message, bool banner = true)
@@ -35,11 +58,11 @@ std::string expected_output(const std::string& message, bool banner = true)
 // The function addr2line names for the call site in the program's report.
 std::string function_at_call_site(const std::string& output)
 {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("([0-9A-F]{4}):([0-9A-F]{4})\r\n")))
+    std::string site = call_site(output);
+    if (site.empty())
         return "no call site in the report";
     std::string command = "addr2line -f -C -e '" + std::string(ROSTRUM_PROGRAM) + "' 0x" +
-                          match[1].str() + match[2].str();
+                          site.substr(0, 4) + site.substr(5);
     std::string function;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];

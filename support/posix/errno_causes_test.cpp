@@ -1,0 +1,126 @@
+// Every failure cause the Linux mapping knows, failed at every platform
+// call a complete run makes: the error each ends with, and a directory that
+// holds either the complete caller listing or the complete bulletin.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "app/run.h"
+#include "fake_platform.h"
+#include "support/posix/posix_platform.h"
+
+namespace rostrum {
+namespace {
+
+using testing::FakePlatform;
+
+// The errors a Linux failure answer stands for, step by step, as the
+// program's documentation gives them. 0 in a column: not expected there.
+struct Row {
+    int error;  // errno, or 0 for a write that stores less than it was given
+    int open_listing;
+    int check_bulletin;
+    int create_bulletin;
+    int transfer;  // read, write, close, putting in place
+};
+
+const Row rows[] = {
+    {ENOENT, 53, 0, 53, 75},
+    {ENOTDIR, 76, 76, 76, 75},
+    {EACCES, 75, 75, 75, 75},
+    {EPERM, 75, 75, 75, 75},
+    {EISDIR, 75, 75, 75, 75},
+    {ETXTBSY, 70, 70, 70, 70},
+    {EAGAIN, 70, 70, 70, 70},
+    {EBUSY, 70, 70, 70, 70},
+    {EROFS, 70, 70, 70, 70},
+    {ENOSPC, 53, 75, 67, 61},
+    {EDQUOT, 53, 75, 67, 61},
+    {EFBIG, 53, 75, 67, 61},
+    {EMFILE, 53, 67, 67, 75},
+    {ENFILE, 53, 67, 67, 75},
+    {ENOMEM, 7, 7, 7, 75},
+    {EIO, 57, 57, 57, 57},
+    {ENXIO, 68, 68, 68, 68},
+    {ENODEV, 68, 68, 68, 68},
+    {ENOMEDIUM, 71, 71, 71, 71},
+    {EMEDIUMTYPE, 72, 72, 72, 72},
+    {EINVAL, 53, 75, 67, 75},
+    {0, 0, 0, 0, 61},
+};
+
+int expected_error(const std::string& call, const Row& row)
+{
+    if (call == "open_for_reading")
+        return row.open_listing;
+    if (call == "check_writable")
+        return row.check_bulletin;
+    if (call == "create_replacement")
+        return row.create_bulletin;
+    if (call == "write" || row.error != 0)
+        return row.transfer;
+    return 0;  // a short count only means something for a write
+}
+
+FakePlatform complete_run(const std::string& listing)
+{
+    FakePlatform fake;
+    fake.tail = "mud_flats_bbs";
+    fake.lister = [listing](FakePlatform& platform) { platform.files["TOPTEN.TXT"] = listing; };
+    return fake;
+}
+
+void sweep(const std::string& listing_text)
+{
+    FakePlatform reference = complete_run(listing_text);
+    reference.run_program();
+    ASSERT_EQ(reference.exit_status, 0);
+    const std::map<std::string, std::string> listing = {{"TOPTEN.TXT", listing_text}};
+    const std::map<std::string, std::string> bulletin = reference.files;
+
+    // The fallible calls of a complete run, in order.
+    std::vector<std::string> calls;
+    for (const std::string& call : reference.calls)
+        if (call != "start_up" && call != "run_interpreter" && call != "discard_replacement" &&
+            call != "exit_process")
+            calls.push_back(call);
+    ASSERT_EQ(static_cast<int>(calls.size()), reference.fallible_calls);
+
+    int tried = 0;
+    for (std::size_t n = 1; n <= calls.size(); ++n) {
+        for (const Row& row : rows) {
+            int expected = expected_error(calls[n - 1], row);
+            if (expected == 0)
+                continue;
+            SCOPED_TRACE("call " + std::to_string(n) + " (" + calls[n - 1] + "), errno " +
+                         std::to_string(row.error));
+            FakePlatform fake = complete_run(listing_text);
+            fake.fail("", static_cast<int>(n), cause_of_errno(row.error), 5);
+            fake.run_program();
+            ++tried;
+            EXPECT_EQ(fake.reported_error(), expected) << fake.output;
+            EXPECT_EQ(fake.exit_status, 1);
+            EXPECT_TRUE(fake.files == listing || fake.files == bulletin);
+        }
+    }
+    std::printf("fault sweep: %d (call, cause) pairs over %zu calls\n", tried, calls.size());
+    EXPECT_GT(tried, 0);
+}
+
+TEST(FaultSweep, EveryCallFailedWithEveryCause)
+{
+    sweep(testing::sample_listing());
+}
+
+TEST(FaultSweep, AListingReadInManyBlocks)
+{
+    // A long first header line: the listing takes several reads.
+    std::string sample = testing::sample_listing();
+    sweep(std::string(1500, 'h') + "\r\n" + sample.substr(sample.find("\r\n") + 2));
+}
+
+}  // namespace
+}  // namespace rostrum
