@@ -7,98 +7,6 @@ namespace rostrum {
 
 namespace {
 
-constexpr int blank = ' ';
-constexpr int tab = '\t';
-constexpr int cr = '\r';
-constexpr int lf = '\n';
-constexpr int quote = '"';
-constexpr int comma = ',';
-constexpr int nul = '\0';
-
-// The bytes of the item being read, before its value is made.
-struct Collected {
-    char bytes[string_space_size];
-    std::size_t length = 0;
-
-    void add(int byte)
-    {
-        if (length == string_space_size)
-            raise_error(out_of_string_space);
-        bytes[length++] = static_cast<char>(byte);
-    }
-};
-
-Collected item;
-
-// A CR ends a line; an LF right behind it belongs to the same line end.
-void finish_line_end()
-{
-    if (read_byte() != lf)
-        unread_byte();
-}
-
-void collect_plain(int byte)
-{
-    for (;;) {
-        switch (byte) {
-        case end_of_data:
-        case comma:
-            return;
-        case cr:
-            finish_line_end();
-            return;
-        case lf:
-            // An LF alone is no line end: it is dropped with the LFs behind
-            // it and a CR directly behind those, and the item goes on.
-            do
-                byte = read_byte();
-            while (byte == lf);
-            if (byte == cr)
-                byte = read_byte();
-            continue;
-        case nul:
-            break;
-        default:
-            item.add(byte);
-        }
-        byte = read_byte();
-    }
-}
-
-void collect_quoted()
-{
-    item.add(quote);
-    int byte = read_byte();
-    for (; byte != quote && byte != end_of_data; byte = read_byte())
-        if (byte != nul)
-            item.add(byte);
-    if (byte == end_of_data)
-        return;
-    do
-        byte = read_byte();
-    while (byte == blank);
-    if (byte == cr)
-        finish_line_end();
-    else if (byte != comma && byte != end_of_data)
-        unread_byte();
-}
-
-std::string_view item_value()
-{
-    std::string_view bytes{item.bytes, item.length};
-    std::size_t start = 0;
-    while (start < bytes.size() && (bytes[start] == blank || bytes[start] == tab))
-        ++start;
-    if (start < bytes.size() && bytes[start] == quote) {
-        std::string_view quoted = bytes.substr(start + 1);
-        return quoted.substr(0, quoted.find(quote));
-    }
-    std::size_t end = bytes.size();
-    while (end > start && bytes[end - 1] == blank)
-        --end;
-    return bytes.substr(start, end - start);
-}
-
 // Only the first bytes of an entry item can reach the bulletin: the rank
 // prefix and the 30 bytes after it.
 constexpr std::size_t entry_item_kept = 8 + entry_width;
@@ -115,22 +23,6 @@ struct EntryItem {
 };
 
 }  // namespace
-
-ROSTRUM_SERVICE std::string_view read_listing_item()
-{
-    ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
-    item.length = 0;
-    int byte = read_byte();
-    while (byte == blank)
-        byte = read_byte();
-    if (byte == end_of_data)
-        raise_error(input_past_end);
-    if (byte == quote)
-        collect_quoted();
-    else
-        collect_plain(byte);
-    return item_value();
-}
 
 std::string_view cut_rank_prefix(std::string_view entry, std::size_t rank)
 {

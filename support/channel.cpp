@@ -108,9 +108,8 @@ ROSTRUM_SERVICE void open_for_input(std::string_view name)
     channel.handle = handle;
 }
 
-ROSTRUM_SERVICE int read_byte()
+int read_byte()
 {
-    ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
     if (!channel.byte_unread)
         channel.last_byte = next_input_byte();
     channel.byte_unread = false;

@@ -14,7 +14,8 @@ inline constexpr std::size_t channel_buffer_size = 512;
 
 // Reading. read_byte gives the next byte, or end_of_data at the end of the
 // file or at the first 0x1A byte, and from then on. unread_byte puts the
-// byte just read back, once, to be read again next.
+// byte just read back, once, to be read again next. Both serve the listing
+// item reader, a service of its own: a failure in them reports its caller.
 inline constexpr int end_of_data = -1;
 void open_for_input(std::string_view name);
 int read_byte();

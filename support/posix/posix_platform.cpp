@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -165,23 +166,6 @@ void remove_replacement()
     forget_replacement();
 }
 
-// Makes the rename durable; a failure here leaves the bulletin in place.
-void sync_directory_of(const char* path)
-{
-    char directory[PATH_MAX];
-    std::strcpy(directory, path);
-    char* slash = std::strrchr(directory, '/');
-    if (slash == nullptr)
-        std::strcpy(directory, ".");
-    else
-        slash[slash == directory ? 1 : 0] = '\0';
-    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        ::close(fd);
-    }
-}
-
 StartResult start_result_of(int error)
 {
     return error == ENOMEM || error == EAGAIN ? StartResult::no_memory : StartResult::refused;
@@ -273,37 +257,26 @@ StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<cons
     if (!copy_name(path, interpreter)) {
         error = ENAMETOOLONG;
     } else {
-        int report[2];
-        if (pipe2(report, O_CLOEXEC) != 0) {
-            error = errno;
-        } else {
-            pid_t child = fork();
-            if (child == 0) {
-                for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
-                    sigaction(inherited_signals[i], &found_dispositions[i], nullptr);
-                char dash_c[] = "-c";
-                char* arguments[] = {interpreter, dash_c, command_line, nullptr};
-                execve(interpreter, arguments, environ);
-                int exec_error = errno;
-                write_quietly(report[1], reinterpret_cast<const char*>(&exec_error),
-                              sizeof exec_error);
-                _exit(127);
+        // The interpreter gets the dispositions found at start: what was
+        // ignored then stays ignored, the rest goes back to the default.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t to_default;
+        sigemptyset(&to_default);
+        for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
+            if (found_dispositions[i].sa_handler != SIG_IGN)
+                sigaddset(&to_default, inherited_signals[i]);
+        posix_spawnattr_setsigdefault(&attributes, &to_default);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        char dash_c[] = "-c";
+        char* arguments[] = {interpreter, dash_c, command_line, nullptr};
+        pid_t child;
+        error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
+        posix_spawnattr_destroy(&attributes);
+        int status;
+        if (error == 0)
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
-            if (child < 0)
-                error = errno;
-            ::close(report[1]);
-            if (child > 0) {
-                ssize_t n;
-                while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-                }
-                if (n != static_cast<ssize_t>(sizeof error))
-                    error = 0;
-                int status;
-                while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-                }
-            }
-            ::close(report[0]);
-        }
     }
     hide_cursor();
     return error == 0 ? StartResult::ran : start_result_of(error);
@@ -421,7 +394,7 @@ Cause PosixPlatform::write(FileHandle handle, std::span<const char> bytes, std::
 Cause PosixPlatform::commit_replacement(FileHandle handle)
 {
     Cause cause = Cause::none;
-    if (fsync(handle) != 0)
+    if (fdatasync(handle) != 0)
         cause = last_cause();
     if (::close(handle) != 0 && errno != EINTR && cause == Cause::none)
         cause = last_cause();
@@ -432,7 +405,6 @@ Cause PosixPlatform::commit_replacement(FileHandle handle)
         return cause;
     }
     forget_replacement();
-    sync_directory_of(target_path);
     return Cause::none;
 }
 

@@ -93,6 +93,7 @@ TEST(RealFaults, ListingEmptyOrTooShort)
         Result result = run(board);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(without_address(result.output), expected_output("Input past end of file"));
+        EXPECT_EQ(function_at_call_site(result.output), "rostrum::read_caller_listing");
         EXPECT_EQ(board.read("TOPTEN.TXT"), listing);
         EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     }
