@@ -3,16 +3,21 @@
 #include "app/board_phone.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <poll.h>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 namespace rostrum::e2e {
 
@@ -51,6 +56,29 @@ void remove_tree(const std::string& path)
     } else {
         unlink(path.c_str());
     }
+}
+
+// PATH leads to the fake lister first; the rest is the test's own.
+std::vector<std::string> environment_for(const Board& board, const Options& options)
+{
+    std::vector<std::string> environment = {"PATH=" + board.bin() + ":/usr/bin:/bin"};
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    return environment;
+}
+
+// In the child: becomes the program under test.
+[[noreturn]] void exec_program(const Options& options, const std::vector<std::string>& environment)
+{
+    std::vector<char*> arguments = {const_cast<char*>(options.program.c_str())};
+    for (const std::string& argument : options.arguments)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    std::vector<char*> entries;
+    for (const std::string& entry : environment)
+        entries.push_back(const_cast<char*>(entry.c_str()));
+    entries.push_back(nullptr);
+    execve(options.program.c_str(), arguments.data(), entries.data());
+    _exit(122);
 }
 
 }  // namespace
@@ -131,8 +159,7 @@ Result run(const Board& board, const Options& options)
 {
     std::string output_path = board.bin() + "/../stdout";
     std::string errors_path = board.bin() + "/../stderr";
-    std::vector<std::string> environment = {"PATH=" + board.bin() + ":/usr/bin:/bin"};
-    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    std::vector<std::string> environment = environment_for(board, options);
 
     pid_t child = fork();
     check(child >= 0, "fork");
@@ -154,16 +181,7 @@ Result run(const Board& board, const Options& options)
         if (options.unprivileged && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(121);
-        std::vector<char*> arguments = {const_cast<char*>(options.program.c_str())};
-        for (const std::string& argument : options.arguments)
-            arguments.push_back(const_cast<char*>(argument.c_str()));
-        arguments.push_back(nullptr);
-        std::vector<char*> entries;
-        for (const std::string& entry : environment)
-            entries.push_back(const_cast<char*>(entry.c_str()));
-        entries.push_back(nullptr);
-        execve(options.program.c_str(), arguments.data(), entries.data());
-        _exit(122);
+        exec_program(options, environment);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -185,21 +203,11 @@ std::string banner_line()
     return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
 }
 
-}  // namespace rostrum::e2e
-
-#include <chrono>
-#include <csignal>
-#include <poll.h>
-#include <pty.h>
-#include <utmp.h>
-
-namespace rostrum::e2e {
-
 Terminal::Terminal(const Board& board, const Options& options, Redirect redirect)
 {
     std::string output_path = board.bin() + "/../stdout";
-    std::vector<std::string> environment = {"PATH=" + board.bin() + ":/usr/bin:/bin", "TERM=vt100"};
-    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    std::vector<std::string> environment = environment_for(board, options);
+    environment.push_back("TERM=vt100");
     // Line ends go out as the program writes them.
     int slave = -1;
     check(openpty(&master_, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
@@ -218,16 +226,7 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
             dup2(open("/dev/null", O_RDONLY), 0);
         if (redirect == Redirect::output_to_file)
             dup2(open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        std::vector<char*> arguments = {const_cast<char*>(ROSTRUM_PROGRAM)};
-        for (const std::string& argument : options.arguments)
-            arguments.push_back(const_cast<char*>(argument.c_str()));
-        arguments.push_back(nullptr);
-        std::vector<char*> entries;
-        for (const std::string& entry : environment)
-            entries.push_back(const_cast<char*>(entry.c_str()));
-        entries.push_back(nullptr);
-        execve(ROSTRUM_PROGRAM, arguments.data(), entries.data());
-        _exit(122);
+        exec_program(options, environment);
     }
     close(slave);
 }

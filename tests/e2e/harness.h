@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 namespace rostrum::e2e {
@@ -61,12 +63,6 @@ std::string fixture(const std::string& name);
 // The bytes the program writes to standard output on a complete run.
 std::string banner_line();
 
-}  // namespace rostrum::e2e
-
-#include <sys/types.h>
-#include <termios.h>
-
-namespace rostrum::e2e {
 
 // The program on a pseudo-terminal, which is its controlling terminal:
 // standard input and output on it unless a test redirects one of them.
