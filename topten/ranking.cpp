@@ -116,10 +116,17 @@ std::string format_date(Day day)
 
 std::string fold_name(std::string_view name)
 {
+    // Code page 437's small letters that have a capital of their own.
+    static constexpr unsigned char small[] = {0x87, 0x81, 0x82, 0x84, 0x86, 0x91, 0x94, 0xA4};
+    static constexpr unsigned char capital[] = {0x80, 0x9A, 0x90, 0x8E, 0x8F, 0x92, 0x99, 0xA5};
     std::string folded(name);
-    for (char& c : folded)
+    for (char& c : folded) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
+        for (std::size_t i = 0; i < sizeof small; ++i)
+            if (static_cast<unsigned char>(c) == small[i])
+                c = static_cast<char>(capital[i]);
+    }
     return folded;
 }
 

@@ -21,7 +21,7 @@ std::string format_date(Day day);
 struct Call {
     Day day = 0;
     int seconds = 0;  // into the day; 0 when the log gives no time
-    std::string name;  // as compared and shown: letters a to z made capitals
+    std::string name;  // as compared and shown: in capitals
 };
 
 // One line of the caller log (without its line end): a date, optionally
@@ -33,7 +33,9 @@ struct LogLine {
 };
 LogLine parse_log_line(std::string_view line);
 
-// Names are compared without regard to the case of a to z.
+// Names are compared without regard to case, and shown in capitals: a to
+// z, and the code page 437 letters that have capitals (\x87 c cedilla,
+// \x81 u, \x82 e, \x84 a, \x86 a ring, \x91 ae, \x94 o, \xA4 n tilde).
 std::string fold_name(std::string_view name);
 
 struct Caller {
