@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <algorithm>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "harness.h"
@@ -208,6 +210,48 @@ TEST(Replacement, ALinkedBulletinReplacesTheFileLinkedTo)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(board.read("shown/TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
     EXPECT_EQ(board.names(), (Names{"TOPTEN.TXT", "shown"}));
+}
+
+}  // namespace
+}  // namespace rostrum::e2e
+
+namespace rostrum::e2e {
+namespace {
+
+// The name of the bulletin's temporary file, once it is there.
+std::string replacement_in(const Board& board)
+{
+    for (const std::string& name : board.names())
+        if (name.starts_with("TOPTEN.TXT.") && name.ends_with(".tmp"))
+            return name;
+    return "";
+}
+
+TEST(Replacement, TerminationWhileWritingLeavesTheListing)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "needs strace to hold the program while it writes the bulletin";
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        // strace holds the program for 1.5 s before it flushes the bulletin.
+        Options options;
+        options.wrapper = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync",
+                           "-e", "inject=fdatasync:delay_enter=1500000"};
+        pid_t child = start(board, options);
+        std::string replacement;
+        for (int i = 0; i < 400 && (replacement = replacement_in(board)).empty(); ++i)
+            usleep(10 * 1000);
+        ASSERT_FALSE(replacement.empty()) << "the bulletin was never started";
+        // Its name carries the program's process number.
+        pid_t program = static_cast<pid_t>(std::stol(replacement.substr(11)));
+        ASSERT_EQ(kill(program, signal_number), 0);
+        Result result = wait(board, child);
+        EXPECT_EQ(result.status, 128 + signal_number);
+        EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
+    }
 }
 
 }  // namespace

@@ -69,7 +69,10 @@ std::vector<std::string> environment_for(const Board& board, const Options& opti
 // In the child: becomes the program under test.
 [[noreturn]] void exec_program(const Options& options, const std::vector<std::string>& environment)
 {
-    std::vector<char*> arguments = {const_cast<char*>(options.program.c_str())};
+    std::vector<char*> arguments;
+    for (const std::string& argument : options.wrapper)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(const_cast<char*>(options.program.c_str()));
     for (const std::string& argument : options.arguments)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
@@ -77,7 +80,7 @@ std::vector<std::string> environment_for(const Board& board, const Options& opti
     for (const std::string& entry : environment)
         entries.push_back(const_cast<char*>(entry.c_str()));
     entries.push_back(nullptr);
-    execve(options.program.c_str(), arguments.data(), entries.data());
+    execve(arguments[0], arguments.data(), entries.data());
     _exit(122);
 }
 
@@ -157,6 +160,11 @@ bool can_run_unprivileged()
 
 Result run(const Board& board, const Options& options)
 {
+    return wait(board, start(board, options));
+}
+
+pid_t start(const Board& board, const Options& options)
+{
     std::string output_path = board.bin() + "/../stdout";
     std::string errors_path = board.bin() + "/../stderr";
     std::vector<std::string> environment = environment_for(board, options);
@@ -183,6 +191,13 @@ Result run(const Board& board, const Options& options)
             _exit(121);
         exec_program(options, environment);
     }
+    return child;
+}
+
+Result wait(const Board& board, pid_t child)
+{
+    std::string output_path = board.bin() + "/../stdout";
+    std::string errors_path = board.bin() + "/../stderr";
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }

@@ -40,6 +40,7 @@ private:
 
 struct Options {
     std::string program = ROSTRUM_PROGRAM;
+    std::vector<std::string> wrapper;     // a program that runs it, with its arguments
     std::vector<std::string> arguments = {"mud_flats_bbs"};
     std::vector<std::string> environment;  // beside PATH, which leads to the fake lister
     bool unprivileged = false;             // run as an ordinary user even under root
@@ -53,6 +54,9 @@ struct Result {
 };
 
 Result run(const Board& board, const Options& options = {});
+// The same in two halves, for a test that acts while the program runs.
+pid_t start(const Board& board, const Options& options);
+Result wait(const Board& board, pid_t child);
 
 // Whether an unprivileged run is possible here: as root, by changing to
 // the ordinary user "nobody"; otherwise the tests already run as one.
