@@ -138,8 +138,6 @@ Cause FakePlatform::check_writable(std::string_view name)
         return failure->cause;
     if (!files.contains(std::string(name)))
         return Cause::file_not_found;
-    if (std::ranges::find(read_only, name) != read_only.end())
-        return Cause::access_denied;
     return Cause::none;
 }
 

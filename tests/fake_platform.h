@@ -81,9 +81,6 @@ public:
     CallSite call_site_of(const void* return_address) override;
     [[noreturn]] void exit_process(int status) override;
 
-    // Files that may not be written (read-only), by name.
-    std::vector<std::string> read_only;
-
 private:
     struct Open {
         std::string name;
