@@ -34,9 +34,8 @@ struct Cleanup {
 
 Cleanup cleanup;
 
-// The place the replacement is put on commit, and its descriptor.
+// The place the replacement is put on commit.
 char target_path[PATH_MAX];
-int replacement_fd = -1;
 
 // The dispositions the program found at start, handed to the interpreter.
 constexpr int inherited_signals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGTERM, SIGHUP};
@@ -157,7 +156,6 @@ int resolve_links(const char* name, char (&resolved)[PATH_MAX])
 void forget_replacement()
 {
     cleanup.replacement_active = 0;
-    replacement_fd = -1;
 }
 
 void remove_replacement()
@@ -204,10 +202,11 @@ StartUp PosixPlatform::start_up()
     terminate.sa_handler = on_termination;
     terminate.sa_flags = SA_RESETHAND;
     sigfillset(&terminate.sa_mask);
-    for (int signal_number : {SIGTERM, SIGHUP}) {
-        struct sigaction found;
-        sigaction(signal_number, nullptr, &found);
-        if (found.sa_handler != SIG_IGN)
+    // Unless they were ignored when the program started (nohup, say).
+    for (std::size_t i = 0; i < std::size(inherited_signals); ++i) {
+        int signal_number = inherited_signals[i];
+        if ((signal_number == SIGTERM || signal_number == SIGHUP) &&
+            found_dispositions[i].sa_handler != SIG_IGN)
             sigaction(signal_number, &terminate, nullptr);
     }
 
@@ -375,7 +374,6 @@ Cause PosixPlatform::create_replacement(std::string_view name, FileHandle& handl
     if (fd < 0)
         return cause_of_errno(EEXIST);
     cleanup.replacement_active = 1;
-    replacement_fd = fd;
     if (exists && fchmod(fd, mode) != 0) {
         Cause cause = last_cause();
         ::close(fd);
