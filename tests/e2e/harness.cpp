@@ -165,8 +165,8 @@ Result run(const Board& board, const Options& options)
 
 pid_t start(const Board& board, const Options& options)
 {
-    std::string output_path = board.bin() + "/../stdout";
-    std::string errors_path = board.bin() + "/../stderr";
+    std::string output_path = board.output_path();
+    std::string errors_path = board.errors_path();
     std::vector<std::string> environment = environment_for(board, options);
 
     pid_t child = fork();
@@ -196,15 +196,13 @@ pid_t start(const Board& board, const Options& options)
 
 Result wait(const Board& board, pid_t child)
 {
-    std::string output_path = board.bin() + "/../stdout";
-    std::string errors_path = board.bin() + "/../stderr";
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
     Result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = slurp(output_path);
-    result.errors = slurp(errors_path);
+    result.output = slurp(board.output_path());
+    result.errors = slurp(board.errors_path());
     return result;
 }
 
@@ -220,7 +218,7 @@ std::string banner_line()
 
 Terminal::Terminal(const Board& board, const Options& options, Redirect redirect)
 {
-    std::string output_path = board.bin() + "/../stdout";
+    std::string output_path = board.output_path();
     std::vector<std::string> environment = environment_for(board, options);
     environment.push_back("TERM=vt100");
     // Line ends go out as the program writes them.

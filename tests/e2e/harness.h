@@ -21,6 +21,9 @@ public:
     // fake lister and anything else a test puts on PATH.
     const std::string& directory() const { return directory_; }
     const std::string& bin() const { return bin_; }
+    // Where a run's standard output and standard error are kept.
+    std::string output_path() const { return root_ + "/stdout"; }
+    std::string errors_path() const { return root_ + "/stderr"; }
 
     // The fake lister: a shell script body run as `topten c10 240`.
     void lister(const std::string& script);
