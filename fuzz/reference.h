@@ -36,8 +36,16 @@ inline ReferenceListing reference_reading(std::string data)
     std::size_t i = 0;
     std::vector<std::string> values;
     while (values.size() < 14) {
+        // Every byte the item takes counts toward the string space: blanks
+        // skipped, NULs and LFs dropped and bytes collected; the closing
+        // quote and the comma or line end that ends the item do not.
+        std::size_t taken = 0;
         while (i < n && data[i] == ' ')
-            ++i;
+            ++i, ++taken;
+        if (taken > 32767) {
+            result.error = 14;
+            return result;
+        }
         if (i == n) {
             result.error = 62;
             return result;
@@ -45,13 +53,14 @@ inline ReferenceListing reference_reading(std::string data)
         std::string collected;
         if (data[i] == '"') {
             collected += '"';
-            for (++i; i < n && data[i] != '"'; ++i)
+            ++taken;
+            for (++i; i < n && data[i] != '"'; ++i, ++taken)
                 if (data[i] != '\0')
                     collected += data[i];
             if (i < n) {
                 ++i;  // the closing quote
                 while (i < n && data[i] == ' ')
-                    ++i;
+                    ++i, ++taken;
                 if (i < n && data[i] == ',')
                     ++i;
                 else if (i < n && data[i] == '\r' && ++i < n && data[i] == '\n')
@@ -67,18 +76,19 @@ inline ReferenceListing reference_reading(std::string data)
                         ++i;
                     break;
                 }
+                ++taken;
                 if (c == '\n') {
                     while (i < n && data[i] == '\n')
-                        ++i;
+                        ++i, ++taken;
                     if (i < n && data[i] == '\r')
-                        ++i;
+                        ++i, ++taken;
                     continue;
                 }
                 if (c != '\0')
                     collected += c;
             }
         }
-        if (collected.size() > 32767) {
+        if (taken > 32767) {
             result.error = 14;
             return result;
         }

@@ -15,20 +15,36 @@ constexpr int quote = '"';
 constexpr int comma = ',';
 constexpr int nul = '\0';
 
-// The bytes of the item being read, before its value is made.
+// The bytes of the item being read, before its value is made. Every byte
+// the item takes from the listing counts toward the string space, the
+// blanks skipped and the NULs and LFs dropped as well as those collected:
+// an endless run of bytes that are never kept ends the run all the same.
 struct Collected {
     char bytes[string_space_size];
     std::size_t length = 0;
+    std::size_t taken = 0;
 
+    void take()
+    {
+        if (taken == string_space_size)
+            raise_error(out_of_string_space);
+        ++taken;
+    }
     void add(int byte)
     {
-        if (length == string_space_size)
-            raise_error(out_of_string_space);
+        take();
         bytes[length++] = static_cast<char>(byte);
     }
 };
 
 Collected item;
+
+// The next byte, which is skipped or dropped rather than collected.
+int skip_byte()
+{
+    item.take();
+    return read_byte();
+}
 
 // A CR ends a line; an LF right behind it belongs to the same line end.
 void finish_line_end()
@@ -51,12 +67,13 @@ void collect_plain(int byte)
             // An LF alone is no line end: it is dropped with the LFs behind
             // it and a CR directly behind those, and the item goes on.
             do
-                byte = read_byte();
+                byte = skip_byte();
             while (byte == lf);
             if (byte == cr)
-                byte = read_byte();
+                byte = skip_byte();
             continue;
         case nul:
+            item.take();
             break;
         default:
             item.add(byte);
@@ -69,14 +86,17 @@ void collect_quoted()
 {
     item.add(quote);
     int byte = read_byte();
-    for (; byte != quote && byte != end_of_data; byte = read_byte())
-        if (byte != nul)
+    for (; byte != quote && byte != end_of_data; byte = read_byte()) {
+        if (byte == nul)
+            item.take();
+        else
             item.add(byte);
+    }
     if (byte == end_of_data)
         return;
-    do
-        byte = read_byte();
-    while (byte == blank);
+    byte = read_byte();
+    while (byte == blank)
+        byte = skip_byte();
     if (byte == cr)
         finish_line_end();
     else if (byte != comma && byte != end_of_data)
@@ -105,9 +125,10 @@ ROSTRUM_SERVICE std::string_view read_listing_item()
 {
     ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
     item.length = 0;
+    item.taken = 0;
     int byte = read_byte();
     while (byte == blank)
-        byte = read_byte();
+        byte = skip_byte();
     if (byte == end_of_data)
         raise_error(input_past_end);
     if (byte == quote)

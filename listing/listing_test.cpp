@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_platform.h"
@@ -112,6 +114,60 @@ TEST(ReadListingItem, StopsReadingAsSoonAsAnItemOverflows)
     EXPECT_EQ(items.error, 14);
     long reads = std::count(fake.calls.begin(), fake.calls.end(), "read");
     EXPECT_LE(reads, static_cast<long>(string_space_size / channel_buffer_size + 2));
+}
+
+// Bytes that are skipped or dropped count toward the string space as well:
+// an endless run of them ends with "Out of string space" soon after the
+// limit, having read little more than the limit.
+TEST(ReadListingItem, BytesSkippedOrDroppedCountTowardTheStringSpace)
+{
+    const std::size_t endless = 4 * 1024 * 1024;
+    const std::pair<const char*, std::string> runs[] = {
+        {"NUL bytes", std::string(endless, '\0')},
+        {"leading blanks", std::string(endless, ' ')},
+        {"LF bytes", std::string(endless, '\n')},
+        {"LF CR pairs", [&] {
+             std::string pairs;
+             for (std::size_t i = 0; i < endless / 2; ++i)
+                 pairs += "\n\r";
+             return pairs;
+         }()},
+        {"NULs inside a quoted item", "\"" + std::string(endless, '\0')},
+        {"blanks after a closing quote", "\"a\"" + std::string(endless, ' ')},
+        {"NULs after a byte kept", "x" + std::string(endless, '\0')},
+    };
+    for (const auto& [what, listing] : runs) {
+        SCOPED_TRACE(what);
+        FakePlatform fake;
+        Items items = read_items(listing, 1, fake);
+        EXPECT_EQ(items.error, 14);
+        long reads = std::count(fake.calls.begin(), fake.calls.end(), "read");
+        EXPECT_LE(reads, static_cast<long>(string_space_size / channel_buffer_size + 2));
+    }
+}
+
+TEST(ReadListingItem, TheLimitCountsEveryByteTheItemTakes)
+{
+    // Blanks skipped, NULs and LFs dropped and bytes collected together:
+    // up to the limit the item reads as it always did, one byte more is 14.
+    const std::size_t half = string_space_size / 2;
+    const std::string at_limit = std::string(half, ' ') + std::string(half, '\0') + "x";
+    ASSERT_EQ(at_limit.size(), string_space_size);
+    Items items = read_items(at_limit + "\r\nnext\r\n", 2);
+    EXPECT_EQ(items.values, (std::vector<std::string>{"x", "next"}));
+    EXPECT_EQ(items.error, 0);
+
+    EXPECT_EQ(read_items(" " + at_limit + "\r\n", 1).error, 14);
+    EXPECT_EQ(read_items(std::string(half, '\n') + std::string(half + 2, 'y') + "\r\n", 1).error, 14);
+
+    // The line ends and commas that end items are not part of them.
+    std::string full_items;
+    for (int i = 0; i < 3; ++i)
+        full_items += std::string(string_space_size, 'a' + i) + (i == 1 ? "," : "\r\n");
+    Items many = read_items(full_items, 3);
+    EXPECT_EQ(many.error, 0);
+    ASSERT_EQ(many.values.size(), 3u);
+    EXPECT_EQ(many.values[2], std::string(string_space_size, 'c'));
 }
 
 struct EntryCase {
