@@ -39,6 +39,8 @@ std::function<void(FakePlatform&)> listing_is(std::string listing)
 }
 
 const FailureCase failure_cases[] = {
+    // Another run in the same directory.
+    {"another run holds the directory", [](FakePlatform& fake) { fake.locked_elsewhere = true; }, 70},
     // Opening the caller listing.
     {"listing missing", failing("open_for_reading", Cause::file_not_found), 53},
     {"listing path not found", failing("open_for_reading", Cause::path_not_found), 76},
@@ -134,6 +136,52 @@ TEST(Failures, TheInterpreterFailsBeforeTheScreenIsCleared)
     fake.run_program();
     EXPECT_EQ(fake.output, "\r\nIllegal function call in module ROSTRUM  at address 0001:012F\r\n");
     EXPECT_EQ(fake.screen, "show hide show ");
+}
+
+TEST(Failures, ARunTurnedAwayByAnotherChangesNothing)
+{
+    FakePlatform fake;
+    fake.locked_elsewhere = true;
+    bool lister_ran = false;
+    fake.lister = [&](FakePlatform&) { lister_ran = true; };
+    fake.run_program();
+    // Before the lister and before the screen is cleared: no banner.
+    EXPECT_EQ(fake.output, "\r\nPermission denied in module ROSTRUM  at address 0001:012F\r\n");
+    EXPECT_EQ(fake.exit_status, 1);
+    EXPECT_FALSE(lister_ran);
+    EXPECT_EQ(fake.screen, "show ");
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"start_up", "lock_directory_of", "exit_process"}));
+    EXPECT_TRUE(fake.files.empty());
+}
+
+TEST(Failures, ADirectoryThatCannotBeLockedIsNoFailure)
+{
+    auto lister = [](FakePlatform& platform) { platform.files["TOPTEN.TXT"] = testing::sample_listing(); };
+    FakePlatform locked;
+    locked.lister = lister;
+    locked.run_program();
+    ASSERT_EQ(locked.exit_status, 0);
+    for (Cause cause : {Cause::other, Cause::access_denied, Cause::write_protected, Cause::no_memory}) {
+        FakePlatform fake;
+        fake.lister = lister;
+        fake.fail("lock_directory_of", 1, cause);
+        fake.run_program();
+        EXPECT_EQ(fake.exit_status, 0) << fake.output;
+        EXPECT_EQ(fake.output, locked.output);
+        EXPECT_EQ(fake.files, locked.files);
+    }
+}
+
+TEST(Failures, TheLockIsTakenOnTheBulletinsDirectoryBeforeTheLister)
+{
+    FakePlatform fake;
+    fake.lister = [](FakePlatform& platform) { platform.files["TOPTEN.TXT"] = testing::sample_listing(); };
+    fake.run_program();
+    EXPECT_EQ(fake.exit_status, 0);
+    EXPECT_EQ(fake.locked, "TOPTEN.TXT");
+    ASSERT_GE(fake.calls.size(), 3u);
+    EXPECT_EQ(fake.calls[1], "lock_directory_of");
+    EXPECT_EQ(fake.calls[2], "run_interpreter");
 }
 
 TEST(Failures, MemoryRecordsTroubleEndsWithAShortReport)

@@ -56,6 +56,14 @@ std::string_view interpreter_path()
     return platform().default_interpreter();
 }
 
+ROSTRUM_SERVICE void lock_out_other_runs()
+{
+    ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
+    // Where the directory cannot be locked at all, the run goes on.
+    if (platform().lock_directory_of(listing_file_name) == Cause::sharing_violation)
+        raise_error(permission_denied);
+}
+
 ROSTRUM_SERVICE void run_lister(std::string_view command_line)
 {
     ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
@@ -83,6 +91,7 @@ ROSTRUM_SERVICE void run_lister(std::string_view command_line)
 void run(Platform& the_platform)
 {
     start_runtime(the_platform);
+    lock_out_other_runs();
     run_lister(lister_command_line);
     platform().clear_screen();
     platform().write_console_line(banner());

@@ -31,6 +31,10 @@ BoardTitle make_board_title(std::string_view command_tail);
 // else the platform's own.
 std::string_view interpreter_path();
 
+// One run at a time: a run that finds the board's directory held by
+// another one ends with "Permission denied" before it changes anything.
+void lock_out_other_runs();
+
 // Runs a command line through the command interpreter and waits for it.
 void run_lister(std::string_view command_line);
 

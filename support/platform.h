@@ -84,7 +84,15 @@ public:
     virtual void write_console_line(std::string_view text) = 0;
     virtual void restore_cursor() = 0;
 
-    // Files. A file opened for reading is read from its start in blocks.
+    // One run at a time: holds an exclusive lock on the directory that holds
+    // the named file until the process ends. Cause::sharing_violation when
+    // another process holds it; any other cause means the file system cannot
+    // lock it, and the run goes on without the lock.
+    virtual Cause lock_directory_of(std::string_view name) = 0;
+
+    // Files. Only a regular file is read or replaced: any other kind of file
+    // (a device, a pipe, a directory) is refused as Cause::access_denied.
+    // A file opened for reading is read from its start in blocks.
     virtual Cause open_for_reading(std::string_view name, FileHandle& handle) = 0;
     virtual Cause read(FileHandle handle, std::span<char> into, std::size_t& got) = 0;
     virtual Cause close(FileHandle handle) = 0;

@@ -101,6 +101,16 @@ void FakePlatform::restore_cursor()
     screen += "show ";
 }
 
+Cause FakePlatform::lock_directory_of(std::string_view name)
+{
+    if (const Failure* failure = planned("lock_directory_of"))
+        return failure->cause;
+    if (locked_elsewhere)
+        return Cause::sharing_violation;
+    locked = name;
+    return Cause::none;
+}
+
 Cause FakePlatform::open_for_reading(std::string_view name, FileHandle& handle)
 {
     if (const Failure* failure = planned("open_for_reading"))

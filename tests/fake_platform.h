@@ -26,6 +26,8 @@ public:
     StartUp start = StartUp::ready;
     ConsoleFlags flags;
     StartResult interpreter_result = StartResult::ran;
+    // Another run holds the lock on the board's directory.
+    bool locked_elsewhere = false;
     // What the interpreter does when it runs (the lister's work).
     std::function<void(FakePlatform&)> lister;
 
@@ -49,6 +51,7 @@ public:
     std::string screen;               // what was drawn: "clear", "show", "hide"
     std::string interpreter;          // the path the interpreter was run from
     std::string record;               // the command tail record handed to it
+    std::string locked;               // the name whose directory was locked
     std::vector<std::size_t> writes;  // the size of each write
     int keys_waited = 0;
     int fallible_calls = 0;
@@ -68,6 +71,7 @@ public:
     void clear_screen() override;
     void write_console_line(std::string_view text) override;
     void restore_cursor() override;
+    Cause lock_directory_of(std::string_view name) override;
     Cause open_for_reading(std::string_view name, FileHandle& handle) override;
     Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
     Cause close(FileHandle handle) override;

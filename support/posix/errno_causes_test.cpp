@@ -1,6 +1,7 @@
 // Every failure cause the Linux mapping knows, failed at every platform
 // call a complete run makes: the error each ends with, and a directory that
-// holds either the complete caller listing or the complete bulletin.
+// holds either the complete caller listing or the complete bulletin (or, for
+// a run that another one turns away, nothing new).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,8 +20,13 @@ using testing::FakePlatform;
 
 // The errors a Linux failure answer stands for, step by step, as the
 // program's documentation gives them. 0 in a column: not expected there.
+// Locking the board's directory fails only when another run holds it;
+// any other answer means it cannot be locked, and the run goes on.
+constexpr int goes_on = -1;
+
 struct Row {
     int error;  // errno, or 0 for a write that stores less than it was given
+    int lock;
     int open_listing;
     int check_bulletin;
     int create_bulletin;
@@ -28,32 +34,37 @@ struct Row {
 };
 
 const Row rows[] = {
-    {ENOENT, 53, 0, 53, 75},
-    {ENOTDIR, 76, 76, 76, 75},
-    {EACCES, 75, 75, 75, 75},
-    {EPERM, 75, 75, 75, 75},
-    {EISDIR, 75, 75, 75, 75},
-    {ETXTBSY, 70, 70, 70, 70},
-    {EAGAIN, 70, 70, 70, 70},
-    {EBUSY, 70, 70, 70, 70},
-    {EROFS, 70, 70, 70, 70},
-    {ENOSPC, 53, 75, 67, 61},
-    {EDQUOT, 53, 75, 67, 61},
-    {EFBIG, 53, 75, 67, 61},
-    {EMFILE, 53, 67, 67, 75},
-    {ENFILE, 53, 67, 67, 75},
-    {ENOMEM, 7, 7, 7, 75},
-    {EIO, 57, 57, 57, 57},
-    {ENXIO, 68, 68, 68, 68},
-    {ENODEV, 68, 68, 68, 68},
-    {ENOMEDIUM, 71, 71, 71, 71},
-    {EMEDIUMTYPE, 72, 72, 72, 72},
-    {EINVAL, 53, 75, 67, 75},
-    {0, 0, 0, 0, 61},
+    {ENOENT, goes_on, 53, 0, 53, 75},
+    {ENOTDIR, goes_on, 76, 76, 76, 75},
+    {EACCES, goes_on, 75, 75, 75, 75},
+    {EPERM, goes_on, 75, 75, 75, 75},
+    {EISDIR, goes_on, 75, 75, 75, 75},
+    {ETXTBSY, 70, 70, 70, 70, 70},
+    {EAGAIN, 70, 70, 70, 70, 70},
+    {EBUSY, 70, 70, 70, 70, 70},
+    {EROFS, goes_on, 70, 70, 70, 70},
+    {ENOSPC, goes_on, 53, 75, 67, 61},
+    {EDQUOT, goes_on, 53, 75, 67, 61},
+    {EFBIG, goes_on, 53, 75, 67, 61},
+    {EMFILE, goes_on, 53, 67, 67, 75},
+    {ENFILE, goes_on, 53, 67, 67, 75},
+    {ENOMEM, goes_on, 7, 7, 7, 75},
+    {EIO, goes_on, 57, 57, 57, 57},
+    {ENXIO, goes_on, 68, 68, 68, 68},
+    {ENODEV, goes_on, 68, 68, 68, 68},
+    {ENOMEDIUM, goes_on, 71, 71, 71, 71},
+    {EMEDIUMTYPE, goes_on, 72, 72, 72, 72},
+    {EINVAL, goes_on, 53, 75, 67, 75},
+    // A file system that cannot lock.
+    {ENOLCK, goes_on, 53, 75, 67, 75},
+    {EOPNOTSUPP, goes_on, 53, 75, 67, 75},
+    {0, 0, 0, 0, 0, 61},
 };
 
 int expected_error(const std::string& call, const Row& row)
 {
+    if (call == "lock_directory_of")
+        return row.lock;
     if (call == "open_for_reading")
         return row.open_listing;
     if (call == "check_writable")
@@ -101,9 +112,19 @@ void sweep(const std::string& listing_text)
             fake.fail("", static_cast<int>(n), cause_of_errno(row.error), 5);
             fake.run_program();
             ++tried;
+            if (expected == goes_on) {
+                EXPECT_EQ(fake.reported_error(), 0) << fake.output;
+                EXPECT_EQ(fake.exit_status, 0);
+                EXPECT_EQ(fake.files, bulletin);
+                continue;
+            }
             EXPECT_EQ(fake.reported_error(), expected) << fake.output;
             EXPECT_EQ(fake.exit_status, 1);
-            EXPECT_TRUE(fake.files == listing || fake.files == bulletin);
+            // Turned away by another run, it changes nothing at all.
+            if (calls[n - 1] == "lock_directory_of")
+                EXPECT_TRUE(fake.files.empty());
+            else
+                EXPECT_TRUE(fake.files == listing || fake.files == bulletin);
         }
     }
     std::printf("fault sweep: %d (call, cause) pairs over %zu calls\n", tried, calls.size());

@@ -1,5 +1,6 @@
 #include "support/posix/posix_platform.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,9 +39,58 @@ Cleanup cleanup;
 // The place the replacement is put on commit.
 char target_path[PATH_MAX];
 
+// The signals the run ignores: Ctrl-C and Ctrl-\ do not end it, a file
+// size limit is a full disk rather than the end of the process, and output
+// to a pipe whose reader has gone is lost rather than fatal.
+constexpr int ignored_signals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE};
+
+// The signals whose default is to end the process: the run removes its
+// replacement and restores the terminal first, then dies of the signal.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGALRM,   SIGUSR1, SIGUSR2, SIGXCPU,
+                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT};
+
+template <std::size_t N, std::size_t M>
+constexpr std::array<int, N + M> joined(const int (&first)[N], const int (&second)[M])
+{
+    std::array<int, N + M> all{};
+    for (std::size_t i = 0; i < N; ++i)
+        all[i] = first[i];
+    for (std::size_t i = 0; i < M; ++i)
+        all[N + i] = second[i];
+    return all;
+}
+
 // The dispositions the program found at start, handed to the interpreter.
-constexpr int inherited_signals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGTERM, SIGHUP};
-struct sigaction found_dispositions[sizeof inherited_signals / sizeof inherited_signals[0]];
+constexpr auto inherited_signals = joined(ignored_signals, ending_signals);
+struct sigaction found_dispositions[inherited_signals.size()];
+
+bool ignored_at_start(int signal_number)
+{
+    for (std::size_t i = 0; i < inherited_signals.size(); ++i)
+        if (inherited_signals[i] == signal_number)
+            return found_dispositions[i].sa_handler == SIG_IGN;
+    return false;
+}
+
+// Holds off the ending signals while a step and the cleanup record must
+// change together: a signal that comes meanwhile takes effect afterwards.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int signal_number : ending_signals)
+            sigaddset(&ending, signal_number);
+        sigprocmask(SIG_BLOCK, &ending, &saved_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 constexpr char show_cursor_sequence[] = "\x1b[?25h";
 constexpr char clear_sequence[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
@@ -96,7 +147,7 @@ void restore_terminal()
     }
 }
 
-// SIGTERM and SIGHUP: leave no replacement behind and the terminal as it
+// An ending signal: leave no replacement behind and the terminal as it
 // was found, then die of the signal as the sender meant.
 void on_termination(int signal_number)
 {
@@ -160,8 +211,76 @@ void forget_replacement()
 
 void remove_replacement()
 {
+    EndingSignalsHeld held;
     unlink(cleanup.replacement_path);
     forget_replacement();
+}
+
+// Only a regular file is read or replaced. Anything else is refused by its
+// name before it is opened, so that opening a device or a pipe cannot act
+// on it, and by what was opened, in case the name changed meanwhile.
+int open_regular(const char* path, int flags, int& fd)
+{
+    struct stat named;
+    if (stat(path, &named) != 0)
+        return errno;
+    if (!S_ISREG(named.st_mode))
+        return EACCES;
+    fd = open(path, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat opened;
+    int error = fstat(fd, &opened) != 0 ? errno : S_ISREG(opened.st_mode) ? 0 : EACCES;
+    if (error != 0)
+        ::close(fd);
+    return error;
+}
+
+// The start of the name of the directory that holds the file, which ends
+// right after the last slash; "" for a name in the current directory.
+std::size_t directory_length(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+}
+
+// The replacement is created beside the file under a short name of its own,
+// whatever the length of the file's name.
+int create_beside(const char* target, mode_t mode, int& fd)
+{
+    int length = static_cast<int>(directory_length(target));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int n = std::snprintf(cleanup.replacement_path, sizeof cleanup.replacement_path,
+                              "%.*s.rostrum-%ld-%d.tmp", length, target,
+                              static_cast<long>(getpid()), attempt);
+        if (n < 0 || n >= static_cast<int>(sizeof cleanup.replacement_path))
+            return ENAMETOOLONG;
+        EndingSignalsHeld held;
+        fd = open(cleanup.replacement_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                  mode);
+        if (fd >= 0) {
+            cleanup.replacement_active = 1;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+// The replacement takes the file's owner and group where the system lets
+// it, and its permission bits; the set-user and set-group bits only when
+// both owner and group are kept, so that the program never makes a file of
+// its own run as someone.
+int take_over_ownership(int fd, const struct stat& file)
+{
+    if (fchown(fd, file.st_uid, file.st_gid) != 0)
+        fchown(fd, static_cast<uid_t>(-1), file.st_gid);
+    mode_t mode = file.st_mode & 07777;
+    struct stat now;
+    if (fstat(fd, &now) != 0 || now.st_uid != file.st_uid || now.st_gid != file.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    return fchmod(fd, mode) != 0 ? errno : 0;
 }
 
 StartResult start_result_of(int error)
@@ -190,25 +309,19 @@ StartUp PosixPlatform::start_up()
     for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
         sigaction(inherited_signals[i], nullptr, &found_dispositions[i]);
 
-    // Ctrl-C and Ctrl-\ do not end the run, and a file size limit is a
-    // full disk rather than the end of the process.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, nullptr);
-    sigaction(SIGQUIT, &ignore, nullptr);
-    sigaction(SIGXFSZ, &ignore, nullptr);
+    for (int signal_number : ignored_signals)
+        sigaction(signal_number, &ignore, nullptr);
 
     struct sigaction terminate {};
     terminate.sa_handler = on_termination;
     terminate.sa_flags = SA_RESETHAND;
     sigfillset(&terminate.sa_mask);
-    // Unless they were ignored when the program started (nohup, say).
-    for (std::size_t i = 0; i < std::size(inherited_signals); ++i) {
-        int signal_number = inherited_signals[i];
-        if ((signal_number == SIGTERM || signal_number == SIGHUP) &&
-            found_dispositions[i].sa_handler != SIG_IGN)
+    // Unless one was ignored when the program started (nohup, say).
+    for (int signal_number : ending_signals)
+        if (!ignored_at_start(signal_number))
             sigaction(signal_number, &terminate, nullptr);
-    }
 
     int screen = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (screen < 0 && isatty(STDOUT_FILENO))
@@ -262,7 +375,7 @@ StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<cons
         posix_spawnattr_init(&attributes);
         sigset_t to_default;
         sigemptyset(&to_default);
-        for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
+        for (std::size_t i = 0; i < inherited_signals.size(); ++i)
             if (found_dispositions[i].sa_handler != SIG_IGN)
                 sigaddset(&to_default, inherited_signals[i]);
         posix_spawnattr_setsigdefault(&attributes, &to_default);
@@ -300,15 +413,40 @@ void PosixPlatform::restore_cursor()
     show_cursor();
 }
 
+Cause PosixPlatform::lock_directory_of(std::string_view name)
+{
+    char directory[PATH_MAX];
+    if (!copy_name(name, directory))
+        return Cause::other;
+    std::size_t length = directory_length(directory);
+    if (length == 0)
+        std::strcpy(directory, ".");
+    else
+        directory[length] = '\0';  // the slash stays: "/" holds "/TOPTEN.TXT"
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return last_cause();
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            Cause cause = last_cause();
+            ::close(fd);
+            return cause;
+        }
+    }
+    // The descriptor stays open, and the lock held, until the process ends;
+    // the interpreter does not inherit it.
+    return Cause::none;
+}
+
 Cause PosixPlatform::open_for_reading(std::string_view name, FileHandle& handle)
 {
     char path[PATH_MAX];
     if (!copy_name(name, path))
         return Cause::other;
     // Non-blocking: a lease held by another process is refused, not waited for.
-    int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return last_cause();
+    int fd = -1;
+    if (int error = open_regular(path, O_RDONLY, fd))
+        return cause_of_errno(error);
     handle = fd;
     return Cause::none;
 }
@@ -339,9 +477,9 @@ Cause PosixPlatform::check_writable(std::string_view name)
     char path[PATH_MAX];
     if (!copy_name(name, path))
         return Cause::other;
-    int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return last_cause();
+    int fd = -1;
+    if (int error = open_regular(path, O_WRONLY, fd))
+        return cause_of_errno(error);
     ::close(fd);
     return Cause::none;
 }
@@ -354,31 +492,22 @@ Cause PosixPlatform::create_replacement(std::string_view name, FileHandle& handl
     if (int error = resolve_links(path, target_path))
         return cause_of_errno(error);
 
-    // The replacement keeps the file's permission bits; a new file gets
-    // ordinary ones.
+    // A new file gets ordinary permission bits; an existing one, which must
+    // be a regular file, passes on its own.
     struct stat status;
     bool exists = stat(target_path, &status) == 0;
-    mode_t mode = exists ? status.st_mode & 07777 : 0666;
+    if (exists && !S_ISREG(status.st_mode))
+        return Cause::access_denied;
 
     int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        int n = std::snprintf(cleanup.replacement_path, sizeof cleanup.replacement_path,
-                              "%s.%ld-%d.tmp", target_path, static_cast<long>(getpid()), attempt);
-        if (n < 0 || n >= static_cast<int>(sizeof cleanup.replacement_path))
-            return cause_of_errno(ENAMETOOLONG);
-        fd = open(cleanup.replacement_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                  exists ? 0600 : mode);
-        if (fd < 0 && errno != EEXIST)
-            return last_cause();
-    }
-    if (fd < 0)
-        return cause_of_errno(EEXIST);
-    cleanup.replacement_active = 1;
-    if (exists && fchmod(fd, mode) != 0) {
-        Cause cause = last_cause();
-        ::close(fd);
-        remove_replacement();
-        return cause;
+    if (int error = create_beside(target_path, exists ? 0600 : 0666, fd))
+        return cause_of_errno(error);
+    if (exists) {
+        if (int error = take_over_ownership(fd, status)) {
+            ::close(fd);
+            remove_replacement();
+            return cause_of_errno(error);
+        }
     }
     handle = fd;
     return Cause::none;
@@ -396,14 +525,17 @@ Cause PosixPlatform::commit_replacement(FileHandle handle)
         cause = last_cause();
     if (::close(handle) != 0 && errno != EINTR && cause == Cause::none)
         cause = last_cause();
-    if (cause == Cause::none && rename(cleanup.replacement_path, target_path) != 0)
-        cause = last_cause();
     if (cause != Cause::none) {
         remove_replacement();
         return cause;
     }
+    EndingSignalsHeld held;
+    if (rename(cleanup.replacement_path, target_path) != 0) {
+        cause = last_cause();
+        unlink(cleanup.replacement_path);
+    }
     forget_replacement();
-    return Cause::none;
+    return cause;
 }
 
 void PosixPlatform::discard_replacement(FileHandle handle)

@@ -20,6 +20,7 @@ public:
     void write_console_line(std::string_view text) override;
     void restore_cursor() override;
 
+    Cause lock_directory_of(std::string_view name) override;
     Cause open_for_reading(std::string_view name, FileHandle& handle) override;
     Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
     Cause close(FileHandle handle) override;

@@ -2,10 +2,7 @@
 // report, exit status 1, and TOPTEN.TXT as the lister left it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <algorithm>
 #include <string>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,64 +13,6 @@ namespace rostrum::e2e {
 namespace {
 
 using Names = std::vector<std::string>;
-
-// The report line without its call site, which differs from build to build.
-std::string report(const std::string& message)
-{
-    return "\r\n" + message + " in module ROSTRUM  at address ";
-}
-
-const std::string at_address = " at address ";
-
-bool is_call_site(const std::string& text)
-{
-    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    return text.size() == 9 && text[4] == ':' &&
-           std::all_of(text.begin(), text.begin() + 4, hex) && std::all_of(text.begin() + 5, text.end(), hex);
-}
-
-// The call site in the first report of the output, "" when there is none.
-std::string call_site(const std::string& output)
-{
-    std::size_t at = output.find(at_address);
-    std::string site = at == std::string::npos ? "" : output.substr(at + at_address.size(), 9);
-    return is_call_site(site) ? site : "";
-}
-
-// The output with the call site's digits replaced by "SSSS:OOOO".
-std::string without_address(std::string output)
-{
-    for (std::size_t at = output.find(at_address); at != std::string::npos;
-         at = output.find(at_address, at + 1)) {
-        std::size_t digits = at + at_address.size();
-        if (is_call_site(output.substr(digits, 9)))
-            output.replace(digits, 9, "SSSS:OOOO");
-    }
-    return output;
-}
-
-std::string expected_output(const std::string& message, bool banner = true)
-{
-    return (banner ? banner_line() : "") + report(message) + "SSSS:OOOO\r\n";
-}
-
-// The function addr2line names for the call site in the program's report.
-std::string function_at_call_site(const std::string& output)
-{
-    std::string site = call_site(output);
-    if (site.empty())
-        return "no call site in the report";
-    std::string command = "addr2line -f -C -e '" + std::string(ROSTRUM_PROGRAM) + "' 0x" +
-                          site.substr(0, 4) + site.substr(5);
-    std::string function;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        if (fgets(line, sizeof line, pipe))
-            function = line;
-        pclose(pipe);
-    }
-    return function.substr(0, function.find_first_of("(\n"));
-}
 
 TEST(RealFaults, ListingMissing)
 {
@@ -210,48 +149,6 @@ TEST(Replacement, ALinkedBulletinReplacesTheFileLinkedTo)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(board.read("shown/TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
     EXPECT_EQ(board.names(), (Names{"TOPTEN.TXT", "shown"}));
-}
-
-}  // namespace
-}  // namespace rostrum::e2e
-
-namespace rostrum::e2e {
-namespace {
-
-// The name of the bulletin's temporary file, once it is there.
-std::string replacement_in(const Board& board)
-{
-    for (const std::string& name : board.names())
-        if (name.starts_with("TOPTEN.TXT.") && name.ends_with(".tmp"))
-            return name;
-    return "";
-}
-
-TEST(Replacement, TerminationWhileWritingLeavesTheListing)
-{
-    if (access("/usr/bin/strace", X_OK) != 0)
-        GTEST_SKIP() << "needs strace to hold the program while it writes the bulletin";
-    for (int signal_number : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
-        Board board;
-        board.lister_writes(fixture("listing_sample.txt"));
-        // strace holds the program for 1.5 s before it flushes the bulletin.
-        Options options;
-        options.wrapper = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync",
-                           "-e", "inject=fdatasync:delay_enter=1500000"};
-        pid_t child = start(board, options);
-        std::string replacement;
-        for (int i = 0; i < 400 && (replacement = replacement_in(board)).empty(); ++i)
-            usleep(10 * 1000);
-        ASSERT_FALSE(replacement.empty()) << "the bulletin was never started";
-        // Its name carries the program's process number.
-        pid_t program = static_cast<pid_t>(std::stol(replacement.substr(11)));
-        ASSERT_EQ(kill(program, signal_number), 0);
-        Result result = wait(board, child);
-        EXPECT_EQ(result.status, 128 + signal_number);
-        EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
-        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
-    }
 }
 
 }  // namespace

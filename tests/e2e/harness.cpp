@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,8 +81,33 @@ std::vector<std::string> environment_for(const Board& board, const Options& opti
     for (const std::string& entry : environment)
         entries.push_back(const_cast<char*>(entry.c_str()));
     entries.push_back(nullptr);
+    rlimit no_core{0, 0};  // a test that ends it by a signal leaves no core file
+    setrlimit(RLIMIT_CORE, &no_core);
     execve(arguments[0], arguments.data(), entries.data());
     _exit(122);
+}
+
+// The report line without its call site, which differs from build to build.
+std::string report(const std::string& message)
+{
+    return "\r\n" + message + " in module ROSTRUM  at address ";
+}
+
+const std::string at_address = " at address ";
+
+bool is_call_site(const std::string& text)
+{
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    return text.size() == 9 && text[4] == ':' &&
+           std::all_of(text.begin(), text.begin() + 4, hex) && std::all_of(text.begin() + 5, text.end(), hex);
+}
+
+// The call site in the first report of the output, "" when there is none.
+std::string call_site(const std::string& output)
+{
+    std::size_t at = output.find(at_address);
+    std::string site = at == std::string::npos ? "" : output.substr(at + at_address.size(), 9);
+    return is_call_site(site) ? site : "";
 }
 
 }  // namespace
@@ -131,10 +157,10 @@ std::string Board::read(const std::string& name) const
     return slurp(directory_ + "/" + name);
 }
 
-std::vector<std::string> Board::names() const
+std::vector<std::string> Board::names_in(const std::string& path)
 {
     std::vector<std::string> names;
-    if (DIR* directory = opendir(directory_.c_str())) {
+    if (DIR* directory = opendir(path.c_str())) {
         while (dirent* entry = readdir(directory)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..")
@@ -165,8 +191,8 @@ Result run(const Board& board, const Options& options)
 
 pid_t start(const Board& board, const Options& options)
 {
-    std::string output_path = board.output_path();
-    std::string errors_path = board.errors_path();
+    std::string output_path = board.output_path(options.run_name);
+    std::string errors_path = board.errors_path(options.run_name);
     std::vector<std::string> environment = environment_for(board, options);
 
     pid_t child = fork();
@@ -181,6 +207,14 @@ pid_t start(const Board& board, const Options& options)
         dup2(input, 0);
         dup2(output, 1);
         dup2(errors, 2);
+        int gone[2];
+        if (options.output_to_gone_reader) {
+            if (pipe(gone) != 0)
+                _exit(120);
+            close(gone[0]);
+            dup2(gone[1], 1);
+            signal(SIGPIPE, SIG_DFL);
+        }
         if (options.file_size_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
@@ -194,16 +228,42 @@ pid_t start(const Board& board, const Options& options)
     return child;
 }
 
-Result wait(const Board& board, pid_t child)
+namespace {
+
+Result result_of(const Board& board, int status, const Options& options)
+{
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = slurp(board.output_path(options.run_name));
+    result.errors = slurp(board.errors_path(options.run_name));
+    return result;
+}
+
+}  // namespace
+
+Result wait(const Board& board, pid_t child, const Options& options)
 {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
-    Result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = slurp(board.output_path());
-    result.errors = slurp(board.errors_path());
-    return result;
+    return result_of(board, status, options);
+}
+
+Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Options& options)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            Result result = result_of(board, status, options);
+            result.status = -1;
+            return result;
+        }
+        usleep(5 * 1000);
+    }
+    return result_of(board, status, options);
 }
 
 std::string fixture(const std::string& name)
@@ -214,6 +274,41 @@ std::string fixture(const std::string& name)
 std::string banner_line()
 {
     return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
+}
+
+// The output with the call site's digits replaced by "SSSS:OOOO".
+std::string without_address(std::string output)
+{
+    for (std::size_t at = output.find(at_address); at != std::string::npos;
+         at = output.find(at_address, at + 1)) {
+        std::size_t digits = at + at_address.size();
+        if (is_call_site(output.substr(digits, 9)))
+            output.replace(digits, 9, "SSSS:OOOO");
+    }
+    return output;
+}
+
+std::string expected_output(const std::string& message, bool banner)
+{
+    return (banner ? banner_line() : "") + report(message) + "SSSS:OOOO\r\n";
+}
+
+// The function addr2line names for the call site in the program's report.
+std::string function_at_call_site(const std::string& output)
+{
+    std::string site = call_site(output);
+    if (site.empty())
+        return "no call site in the report";
+    std::string command = "addr2line -f -C -e '" + std::string(ROSTRUM_PROGRAM) + "' 0x" +
+                          site.substr(0, 4) + site.substr(5);
+    std::string function;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        if (fgets(line, sizeof line, pipe))
+            function = line;
+        pclose(pipe);
+    }
+    return function.substr(0, function.find_first_of("(\n"));
 }
 
 Terminal::Terminal(const Board& board, const Options& options, Redirect redirect)

@@ -21,9 +21,10 @@ public:
     // fake lister and anything else a test puts on PATH.
     const std::string& directory() const { return directory_; }
     const std::string& bin() const { return bin_; }
-    // Where a run's standard output and standard error are kept.
-    std::string output_path() const { return root_ + "/stdout"; }
-    std::string errors_path() const { return root_ + "/stderr"; }
+    // Where a run's standard output and standard error are kept; runs at
+    // the same time keep theirs apart by a name of their own.
+    std::string output_path(const std::string& run = "") const { return root_ + "/stdout" + run; }
+    std::string errors_path(const std::string& run = "") const { return root_ + "/stderr" + run; }
 
     // The fake lister: a shell script body run as `topten c10 240`.
     void lister(const std::string& script);
@@ -32,8 +33,9 @@ public:
 
     void write(const std::string& name, const std::string& content, int mode = 0644);
     std::string read(const std::string& name) const;
-    // The names in the board directory, sorted.
-    std::vector<std::string> names() const;
+    // The names in the board directory, or in any directory, sorted.
+    std::vector<std::string> names() const { return names_in(directory_); }
+    static std::vector<std::string> names_in(const std::string& directory);
 
 private:
     std::string root_;
@@ -48,6 +50,8 @@ struct Options {
     std::vector<std::string> environment;  // beside PATH, which leads to the fake lister
     bool unprivileged = false;             // run as an ordinary user even under root
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
+    bool output_to_gone_reader = false;    // standard output a pipe nobody reads
+    std::string run_name;                  // keeps this run's output apart
 };
 
 struct Result {
@@ -59,7 +63,10 @@ struct Result {
 Result run(const Board& board, const Options& options = {});
 // The same in two halves, for a test that acts while the program runs.
 pid_t start(const Board& board, const Options& options);
-Result wait(const Board& board, pid_t child);
+Result wait(const Board& board, pid_t child, const Options& options = {});
+// The same, giving up after a time: -1 (and the program killed) when it
+// had not ended by then.
+Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Options& options = {});
 
 // Whether an unprivileged run is possible here: as root, by changing to
 // the ordinary user "nobody"; otherwise the tests already run as one.
@@ -69,6 +76,15 @@ std::string fixture(const std::string& name);
 
 // The bytes the program writes to standard output on a complete run.
 std::string banner_line();
+
+// The output with the call site's digits of each report replaced by
+// "SSSS:OOOO", which differ from build to build.
+std::string without_address(std::string output);
+// The output of a run that ends with a report of this message, as
+// without_address gives it: the banner first unless the run ended before it.
+std::string expected_output(const std::string& message, bool banner = true);
+// The function addr2line names for the call site in the program's report.
+std::string function_at_call_site(const std::string& output);
 
 
 // The program on a pseudo-terminal, which is its controlling terminal:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -77,8 +78,9 @@ TEST(Terminal, NoPromptWhenInputIsRedirected)
 
 TEST(Terminal, TerminationDuringTheKeyWaitRestoresTheTerminal)
 {
-    for (int signal_number : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
+    // Every signal whose default ends the process, and that it does not ignore.
+    for (int signal_number : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF}) {
+        SCOPED_TRACE(strsignal(signal_number));
         Board board;
         board.lister("rm -f TOPTEN.TXT");
         Terminal terminal(board, {});

@@ -1,0 +1,203 @@
+// Signals while the bulletin is written: whatever ends the program, no
+// temporary file is left beside TOPTEN.TXT, which holds either the whole
+// listing or the whole bulletin.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "harness.h"
+
+namespace rostrum::e2e {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const char* const strace = "/usr/bin/strace";
+
+// Every signal whose default ends the process and that the program does
+// not ignore.
+const int ending_signals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// The name of the bulletin's temporary file, once it is there.
+std::string replacement_in(const Board& board)
+{
+    for (const std::string& name : board.names())
+        if (name.starts_with(".rostrum-") && name.ends_with(".tmp"))
+            return name;
+    return "";
+}
+
+// The program that strace, started as `tracer`, runs: its only child.
+pid_t traced_program(pid_t tracer)
+{
+    std::string path = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    for (int i = 0; i < 400; ++i) {
+        pid_t child = 0;
+        if (std::ifstream(path) >> child)
+            return child;
+        usleep(10 * 1000);
+    }
+    return -1;
+}
+
+// Options that run the program under strace with these arguments.
+Options traced(const std::vector<std::string>& arguments)
+{
+    Options options;
+    options.wrapper = {strace, "-qq"};
+    options.wrapper.insert(options.wrapper.end(), arguments.begin(), arguments.end());
+    return options;
+}
+
+TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
+{
+    if (access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs strace to hold the program while it writes the bulletin";
+    // All at once: strace holds each program for 1.5 s before it flushes
+    // the bulletin, with the temporary file written and still open.
+    struct Signalled {
+        int signal_number;
+        Board board;
+        pid_t child = -1;
+    };
+    std::vector<std::unique_ptr<Signalled>> runs;
+    Options options = traced({"-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                              "inject=fdatasync:delay_enter=1500000"});
+    for (int signal_number : ending_signals) {
+        runs.push_back(std::make_unique<Signalled>(signal_number));
+        runs.back()->board.lister_writes(fixture("listing_sample.txt"));
+        runs.back()->child = start(runs.back()->board, options);
+    }
+    for (auto& run : runs) {
+        std::string replacement;
+        for (int i = 0; i < 400 && (replacement = replacement_in(run->board)).empty(); ++i)
+            usleep(10 * 1000);
+        EXPECT_FALSE(replacement.empty()) << "the bulletin was never started";
+        pid_t program = traced_program(run->child);
+        EXPECT_GT(program, 0);
+        if (program > 0)
+            kill(program, run->signal_number);
+    }
+    for (auto& run : runs) {
+        SCOPED_TRACE(strsignal(run->signal_number));
+        Result result = wait(run->board, run->child);
+        EXPECT_EQ(result.status, 128 + run->signal_number);
+        EXPECT_EQ(run->board.names(), Names{"TOPTEN.TXT"});
+        EXPECT_EQ(run->board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
+    }
+}
+
+// Which of the program's openat calls, counted from 1, creates the
+// temporary file: found from a complete run under strace.
+int creating_openat(const Board& board)
+{
+    std::string log = board.directory() + "/../openat.log";
+    Result result = run(board, traced({"-o", log, "-e", "trace=openat"}));
+    if (result.status != 0)
+        return 0;
+    std::ifstream calls(log);
+    int number = 0;
+    for (std::string line; std::getline(calls, line);) {
+        if (!line.starts_with("openat("))
+            continue;
+        ++number;
+        if (line.find("O_CREAT") != std::string::npos && line.find(".rostrum-") != std::string::npos)
+            return number;
+    }
+    return 0;
+}
+
+TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
+{
+    if (access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs strace to hold the program right after it creates the file";
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    int creation = creating_openat(board);
+    ASSERT_GT(creation, 0);
+    board.lister_writes(fixture("listing_sample.txt"));
+    // The file exists, and the program has not yet gone on from creating it.
+    pid_t child = start(board, traced({"-o", "/dev/null", "-e", "trace=openat", "-e",
+                                       "inject=openat:delay_exit=1500000:when=" +
+                                           std::to_string(creation)}));
+    std::string replacement;
+    for (int i = 0; i < 400 && (replacement = replacement_in(board)).empty(); ++i)
+        usleep(5 * 1000);
+    ASSERT_FALSE(replacement.empty()) << "the temporary file was never created";
+    pid_t program = traced_program(child);
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    Result result = wait(board, child);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
+}
+
+TEST(Signals, TerminationRightAfterTheBulletinIsPutInPlace)
+{
+    if (access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs strace to hold the program right after it renames the file";
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    pid_t child = start(board, traced({"-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
+                                       "-e", "inject=rename,renameat,renameat2:delay_exit=1500000"}));
+    bool in_place = false;
+    for (int i = 0; i < 400 && !(in_place = board.read("TOPTEN.TXT") == fixture("bulletin_mud_flats.bin")); ++i)
+        usleep(5 * 1000);
+    ASSERT_TRUE(in_place) << "the bulletin was never put in place";
+    pid_t program = traced_program(child);
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    Result result = wait(board, child);
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Signals, AReportToAPipeNobodyReadsStillRemovesTheTemporaryFile)
+{
+    // The bulletin does not fit under the file size limit: the report of
+    // the full disk goes to a pipe whose reader has gone.
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options;
+    options.output_to_gone_reader = true;
+    options.file_size_limit = 700;
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
+}
+
+TEST(Signals, ABannerToAPipeNobodyReadsDoesNotStopTheRun)
+{
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options;
+    options.output_to_gone_reader = true;
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
+{
+    // ROSTRUM ignores SIGPIPE for itself only: a lister that writes to a
+    // pipe whose reader has gone dies of it, as it would without ROSTRUM.
+    Board board;
+    board.lister("sh -c 'echo started > ../writer; sleep 0.2; echo more; echo survived > ../writer' | true; cat '" +
+                 std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'");
+    Result result = run(board);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(board.read("../writer"), "started\n");
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+}  // namespace
+}  // namespace rostrum::e2e
