@@ -45,6 +45,17 @@ pid_t traced_program(pid_t tracer)
     return -1;
 }
 
+// Sends SIGTERM to the program that strace, started as `tracer`, runs, and
+// waits for the end.
+Result terminated(const Board& board, pid_t tracer)
+{
+    pid_t program = traced_program(tracer);
+    EXPECT_GT(program, 0);
+    if (program > 0)
+        kill(program, SIGTERM);
+    return wait(board, tracer);
+}
+
 // Options that run the program under strace with these arguments.
 Options traced(const std::vector<std::string>& arguments)
 {
@@ -61,7 +72,7 @@ TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
     // All at once: strace holds each program for 1.5 s before it flushes
     // the bulletin, with the temporary file written and still open.
     struct Signalled {
-        int signal_number;
+        int signal_number = 0;
         Board board;
         pid_t child = -1;
     };
@@ -69,7 +80,8 @@ TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
     Options options = traced({"-o", "/dev/null", "-e", "trace=fdatasync", "-e",
                               "inject=fdatasync:delay_enter=1500000"});
     for (int signal_number : ending_signals) {
-        runs.push_back(std::make_unique<Signalled>(signal_number));
+        runs.push_back(std::make_unique<Signalled>());
+        runs.back()->signal_number = signal_number;
         runs.back()->board.lister_writes(fixture("listing_sample.txt"));
         runs.back()->child = start(runs.back()->board, options);
     }
@@ -129,10 +141,7 @@ TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
     for (int i = 0; i < 400 && (replacement = replacement_in(board)).empty(); ++i)
         usleep(5 * 1000);
     ASSERT_FALSE(replacement.empty()) << "the temporary file was never created";
-    pid_t program = traced_program(child);
-    ASSERT_GT(program, 0);
-    ASSERT_EQ(kill(program, SIGTERM), 0);
-    Result result = wait(board, child);
+    Result result = terminated(board, child);
     EXPECT_EQ(result.status, 128 + SIGTERM);
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
@@ -150,40 +159,38 @@ TEST(Signals, TerminationRightAfterTheBulletinIsPutInPlace)
     for (int i = 0; i < 400 && !(in_place = board.read("TOPTEN.TXT") == fixture("bulletin_mud_flats.bin")); ++i)
         usleep(5 * 1000);
     ASSERT_TRUE(in_place) << "the bulletin was never put in place";
-    pid_t program = traced_program(child);
-    ASSERT_GT(program, 0);
-    ASSERT_EQ(kill(program, SIGTERM), 0);
-    Result result = wait(board, child);
+    Result result = terminated(board, child);
     EXPECT_EQ(result.status, 128 + SIGTERM);
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
-TEST(Signals, AReportToAPipeNobodyReadsStillRemovesTheTemporaryFile)
+TEST(Signals, OutputToAPipeNobodyReadsDoesNotEndTheRun)
 {
-    // The bulletin does not fit under the file size limit: the report of
-    // the full disk goes to a pipe whose reader has gone.
-    Board board;
-    board.lister_writes(fixture("listing_sample.txt"));
-    Options options;
-    options.output_to_gone_reader = true;
-    options.file_size_limit = 700;
-    Result result = run(board, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
-    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
-}
-
-TEST(Signals, ABannerToAPipeNobodyReadsDoesNotStopTheRun)
-{
-    Board board;
-    board.lister_writes(fixture("listing_sample.txt"));
-    Options options;
-    options.output_to_gone_reader = true;
-    Result result = run(board, options);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
-    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    struct PipeCase {
+        const char* what;
+        long file_size_limit;
+        int status;
+        const char* left;  // what TOPTEN.TXT holds afterwards
+    };
+    const PipeCase cases[] = {
+        {"the banner, and a complete run", -1, 0, "bulletin_mud_flats.bin"},
+        // The bulletin does not fit: the report of the full disk is lost
+        // too, and the temporary file is removed all the same.
+        {"the report of a failure while writing", 700, 1, "listing_sample.txt"},
+    };
+    for (const PipeCase& pipe_case : cases) {
+        SCOPED_TRACE(pipe_case.what);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.output_to_gone_reader = true;
+        options.file_size_limit = pipe_case.file_size_limit;
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, pipe_case.status);
+        EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture(pipe_case.left));
+    }
 }
 
 TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
