@@ -7,8 +7,9 @@
 #   - peak resident memory at most 1.5 MiB;
 #   - a listing followed by 1 GiB that is never read, and a listing whose
 #     fifth item is one line of 1 GiB (error 14), within 10 % of the
-#     small listing in time and memory (the first in its cost beyond the
-#     floor's, since replacing a 1 GiB file costs the file system more).
+#     small listing in time (the first in its cost beyond the floor's,
+#     since replacing a 1 GiB file costs the file system more) and at most
+#     10 % above it in memory (the second never loads the writer).
 # Needs GNU time (/usr/bin/time).
 #
 #     bench/run.sh [ROUNDS]
@@ -124,8 +125,8 @@ verdict "$(awk -v o="$own_long" -v s="$own_small" -v r="$run_small" 'BEGIN { d =
     "long: own cost $own_long ms within 10 % of the small run ($run_small ms) of $own_small ms"
 for board in trailing long; do
     eval "mem=\$mem_$board"
-    verdict "$(awk -v m="$mem" -v s="$mem_small" 'BEGIN { d = m - s; if (d < 0) d = -d; print (d <= 0.1 * s) }')" \
-        "$board: peak memory $mem KiB within 10 % of $mem_small KiB"
+    verdict "$(awk -v m="$mem" -v s="$mem_small" 'BEGIN { print (m <= 1.1 * s) }')" \
+        "$board: peak memory $mem KiB at most 10 % above $mem_small KiB"
 done
 
 if [ -x "$build/bench/rostrum_core_bench" ]; then
