@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,6 +282,71 @@ int take_over_ownership(int fd, const struct stat& file)
     return fchmod(fd, mode) != 0 ? errno : 0;
 }
 
+// Why the interpreter could not be started, set by the child of vfork,
+// which shares the parent's memory until it has started the interpreter.
+volatile int start_error;
+
+// In the child of vfork: the found dispositions and signal mask back, then
+// the interpreter, or the reason it could not be started.
+[[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask)
+{
+    for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
+        sigaction(inherited_signals[i], &found_dispositions[i], nullptr);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    execve(path, arguments, environ);
+    start_error = errno;
+    _exit(127);
+}
+
+// Starts the interpreter in a child process that shares this one's memory
+// until the exec: cheaper than posix_spawn, whose child puts every signal
+// back one by one. No signal is taken between the vfork and the child's
+// restoring of what the program found at start, so no handler of this
+// program runs in the child. Gives 0 and the child, or the reason.
+int start_interpreter(const char* path, char* const* arguments, pid_t& child)
+{
+    sigset_t all;
+    sigset_t mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &mask);
+    start_error = 0;
+    pid_t pid = vfork();
+    if (pid == 0)
+        become_interpreter(path, arguments, mask);
+    int error = pid < 0 ? errno : start_error;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (pid > 0 && error != 0)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    child = pid;
+    return error;
+}
+
+// Makes a rename in the directory that holds the file durable: without
+// this, a power cut soon after a complete run may bring the old name's
+// file, the listing, back. The bulletin is in place by now, so a directory
+// that cannot be opened or flushed (one the user may search but not read,
+// a file system that cannot flush directories) does not make the run a
+// failure: a report would tell the sysop that the listing was left as it
+// was, and it is not.
+void flush_directory_of(const char* path)
+{
+    char directory[PATH_MAX];
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(directory, ".");
+    } else {
+        std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+    }
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    ::close(fd);
+}
+
 StartResult start_result_of(int error)
 {
     return error == ENOMEM || error == EAGAIN ? StartResult::no_memory : StartResult::refused;
@@ -369,22 +433,10 @@ StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<cons
     if (!copy_name(path, interpreter)) {
         error = ENAMETOOLONG;
     } else {
-        // The interpreter gets the dispositions found at start: what was
-        // ignored then stays ignored, the rest goes back to the default.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t to_default;
-        sigemptyset(&to_default);
-        for (std::size_t i = 0; i < inherited_signals.size(); ++i)
-            if (found_dispositions[i].sa_handler != SIG_IGN)
-                sigaddset(&to_default, inherited_signals[i]);
-        posix_spawnattr_setsigdefault(&attributes, &to_default);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        char dash_c[] = "-c";
-        char* arguments[] = {interpreter, dash_c, command_line, nullptr};
-        pid_t child;
-        error = posix_spawn(&child, interpreter, nullptr, &attributes, arguments, environ);
-        posix_spawnattr_destroy(&attributes);
+        static char dash_c[] = "-c";
+        static char* arguments[] = {interpreter, dash_c, command_line, nullptr};
+        pid_t child = -1;
+        error = start_interpreter(interpreter, arguments, child);
         int status;
         if (error == 0)
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -535,6 +587,8 @@ Cause PosixPlatform::commit_replacement(FileHandle handle)
         unlink(cleanup.replacement_path);
     }
     forget_replacement();
+    if (cause == Cause::none)
+        flush_directory_of(target_path);
     return cause;
 }
 
