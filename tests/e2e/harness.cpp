@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,6 +83,18 @@ std::vector<std::string> environment_for(const Board& board, const Options& opti
     entries.push_back(nullptr);
     execve(arguments[0], arguments.data(), entries.data());
     _exit(122);
+}
+
+// The test terminal's entry, compiled beside the board; gives the
+// directory that holds it.
+std::string compile_test_terminal(const Board& board)
+{
+    std::string directory = board.directory() + "/../terminfo";
+    std::string source = board.directory() + "/../rostrum-test.ti";
+    std::ofstream(source, std::ios::binary) << test_terminal_entry;
+    std::string command = "tic -x -o '" + directory + "' '" + source + "' 2>&1";
+    check(std::system(command.c_str()) == 0, "tic");
+    return directory;
 }
 
 }  // namespace
@@ -220,7 +233,10 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
 {
     std::string output_path = board.output_path();
     std::vector<std::string> environment = environment_for(board, options);
-    environment.push_back("TERM=vt100");
+    if (!options.terminal_type.empty()) {
+        environment.push_back("TERM=" + options.terminal_type);
+        environment.push_back("TERMINFO=" + compile_test_terminal(board));
+    }
     // Line ends go out as the program writes them.
     int slave = -1;
     check(openpty(&master_, &slave, nullptr, nullptr, nullptr) == 0, "openpty");

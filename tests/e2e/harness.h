@@ -41,6 +41,14 @@ private:
     std::string bin_;
 };
 
+// A terminal whose terminfo entry the tests compile themselves, with
+// sequences no real terminal uses, so that what reaches the screen shows
+// where it came from.
+inline const std::string test_terminal_type = "rostrum-test";
+inline const std::string test_terminal_entry =
+    "rostrum-test|terminal of the tests,\n"
+    "\tclear=<clear>, sgr0=<normal>, civis=<hide>, cnorm=<show>,\n";
+
 struct Options {
     std::string program = ROSTRUM_PROGRAM;
     std::vector<std::string> wrapper;     // a program that runs it, with its arguments
@@ -48,6 +56,9 @@ struct Options {
     std::vector<std::string> environment;  // beside PATH, which leads to the fake lister
     bool unprivileged = false;             // run as an ordinary user even under root
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
+    // TERM on a pseudo-terminal, empty for none; the test terminal's entry
+    // is found through TERMINFO.
+    std::string terminal_type = test_terminal_type;
 };
 
 struct Result {
@@ -101,9 +112,9 @@ private:
     termios found_{};
 };
 
-// The escape sequences the program draws with.
-inline const std::string clear_sequence = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-inline const std::string show_cursor = "\x1b[?25h";
-inline const std::string hide_cursor = "\x1b[?25l";
+// What the program draws with on the test terminal.
+inline const std::string clear_sequence = "<normal><clear>";
+inline const std::string show_cursor = "<show>";
+inline const std::string hide_cursor = "<hide>";
 
 }  // namespace rostrum::e2e

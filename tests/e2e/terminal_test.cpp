@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -11,6 +12,22 @@ namespace rostrum::e2e {
 namespace {
 
 const std::string prompt = "\r\nHit any key to return to system";
+
+// A capability of a terminal's entry as tput, a program of its own, gives
+// it (-x: its clear without the scrollback's).
+std::string capability_of(const std::string& terminal, const std::string& name)
+{
+    std::string output;
+    std::string command = "tput -x -T " + terminal + " " + name + " 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
 
 ::testing::AssertionResult same_modes(const termios& a, const termios& b)
 {
@@ -29,8 +46,54 @@ TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
     board.lister_writes(fixture("listing_sample.txt"));
     Terminal terminal(board, {});
     EXPECT_EQ(terminal.finish(), 0);
-    EXPECT_EQ(terminal.shown, hide_cursor + clear_sequence + banner_line() + show_cursor);
+    EXPECT_EQ(terminal.shown,
+              show_cursor + hide_cursor + clear_sequence + banner_line() + show_cursor);
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Terminal, TheCursorIsShownWhileTheListerRuns)
+{
+    // Whatever the cursor was when the program started (hidden, say, by
+    // the board software), the lister runs with it shown.
+    Board board;
+    board.lister("echo 'the lister runs' >&2; cat '" + std::string(ROSTRUM_FIXTURES) +
+                 "/listing_sample.txt'");
+    Terminal terminal(board, {});
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown, show_cursor + "the lister runs\n" + hide_cursor + clear_sequence +
+                                  banner_line() + show_cursor);
+}
+
+TEST(Terminal, NothingIsDrawnWithoutATerminalThatCanDraw)
+{
+    // No TERM, a terminal without the sequences, one without an entry.
+    for (const char* type : {"", "dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(type);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.terminal_type = type;
+        Terminal terminal(board, options);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_EQ(terminal.shown, banner_line());
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    }
+}
+
+TEST(Terminal, ARealTerminalGetsTheSequencesOfItsEntry)
+{
+    std::string show = capability_of("xterm", "cnorm");
+    std::string hide = capability_of("xterm", "civis");
+    std::string clear = capability_of("xterm", "sgr0") + capability_of("xterm", "clear");
+    if (show.empty() || hide.empty() || clear.empty())
+        GTEST_SKIP() << "no xterm entry to compare with (tput, ncurses-base)";
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options;
+    options.terminal_type = "xterm";
+    Terminal terminal(board, options);
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown, show + hide + clear + banner_line() + show);
 }
 
 TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
@@ -58,7 +121,7 @@ TEST(Terminal, NoPromptWhenOutputIsRedirected)
     Terminal terminal(board, {}, Terminal::Redirect::output_to_file);
     EXPECT_EQ(terminal.finish(), 1);
     // The screen is still cleared; the report goes into the file.
-    EXPECT_EQ(terminal.shown, hide_cursor + clear_sequence + show_cursor);
+    EXPECT_EQ(terminal.shown, show_cursor + hide_cursor + clear_sequence + show_cursor);
     std::string output = board.read("../stdout");
     EXPECT_TRUE(output.starts_with(banner_line() + "\r\nFile not found in module ROSTRUM  at address "))
         << output;
