@@ -186,7 +186,7 @@ pid_t start(const Board& board, const Options& options)
     check(child >= 0, "fork");
     if (child == 0) {
         setsid();  // no controlling terminal: nothing is drawn
-        int input = open("/dev/null", O_RDONLY);
+        int input = open(options.input.c_str(), O_RDONLY);
         int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (input < 0 || output < 0 || errors < 0 || chdir(board.directory().c_str()) != 0)

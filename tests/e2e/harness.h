@@ -56,6 +56,7 @@ struct Options {
     std::vector<std::string> environment;  // beside PATH, which leads to the fake lister
     bool unprivileged = false;             // run as an ordinary user even under root
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
+    std::string input = "/dev/null";       // the file standard input reads
     // TERM on a pseudo-terminal, empty for none; the test terminal's entry
     // is found through TERMINFO.
     std::string terminal_type = test_terminal_type;
