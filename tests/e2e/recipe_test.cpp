@@ -2,7 +2,6 @@
 // fake lister, a work directory and the board's bulletin directory.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +38,18 @@ public:
 // The script's own last line: a date, a time and what became of the night.
 ::testing::AssertionResult ends_with_dated_line(const std::string& output, const std::string& what)
 {
-    static const std::regex dated("(^|\n)\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} nightly: ([^\n]*)\n$");
-    std::smatch match;
-    if (!std::regex_search(output, match, dated))
-        return ::testing::AssertionFailure() << "no dated line at the end of: " << output;
-    if (match[2].str().find(what) == std::string::npos)
-        return ::testing::AssertionFailure() << "the dated line says: " << match[2];
+    if (!output.ends_with("\n"))
+        return ::testing::AssertionFailure() << "no line end at the end of: " << output;
+    std::size_t start = output.rfind('\n', output.size() - 2);
+    std::string line = output.substr(start == std::string::npos ? 0 : start + 1);
+    const std::string shape = "dddd-dd-dd dd:dd:dd nightly: ";
+    bool dated = line.size() > shape.size();
+    for (std::size_t i = 0; dated && i < shape.size(); ++i)
+        dated = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+    if (!dated)
+        return ::testing::AssertionFailure() << "not a dated line: " << line;
+    if (line.find(what, shape.size()) == std::string::npos)
+        return ::testing::AssertionFailure() << "the dated line says: " << line;
     return ::testing::AssertionSuccess();
 }
 
