@@ -243,12 +243,14 @@ public:
         iconv_close(transliterating_);
     }
 
-    // The text of a bulletin between its colour codes.
-    void append(std::string_view text, std::string& out) const
+    // The bulletin's bytes from begin to end, text between its colour
+    // codes; a CR ends a line only with the LF right after it.
+    void append(std::string_view bulletin, std::size_t begin, std::size_t end, std::string& out) const
     {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char byte = text[i];
-            bool line_end = byte == '\n' || (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        for (std::size_t i = begin; i < end; ++i) {
+            char byte = bulletin[i];
+            bool line_end = byte == '\n' ||
+                            (byte == '\r' && i + 1 < bulletin.size() && bulletin[i + 1] == '\n');
             if (line_end)
                 out += byte;
             else
@@ -307,7 +309,7 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < bulletin.size(); ++i) {
         for (const Colour& colour : colours) {
             if (std::string_view(bulletin).substr(i, 3) == colour.code) {
-                screen.append(std::string_view(bulletin).substr(run_start, i - run_start), shown);
+                screen.append(bulletin, run_start, i, shown);
                 if (in_colour)
                     shown += colour.ansi;
                 i += 2;
@@ -316,7 +318,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    screen.append(std::string_view(bulletin).substr(run_start), shown);
+    screen.append(bulletin, run_start, bulletin.size(), shown);
     if (in_colour)
         shown += reset;
     if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() || std::fflush(stdout) != 0)
