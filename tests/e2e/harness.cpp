@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <dirent.h>
@@ -222,6 +223,19 @@ Result wait(const Board& board, pid_t child)
 std::string fixture(const std::string& name)
 {
     return slurp(std::string(ROSTRUM_FIXTURES) + "/" + name);
+}
+
+std::string output_of(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
 }
 
 std::string banner_line()

@@ -78,6 +78,8 @@ Result wait(const Board& board, pid_t child);
 bool can_run_unprivileged();
 
 std::string fixture(const std::string& name);
+// What a shell command writes to standard output.
+std::string output_of(const std::string& command);
 
 // The bytes the program writes to standard output on a complete run.
 std::string banner_line();

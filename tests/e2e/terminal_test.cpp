@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -17,16 +16,7 @@ const std::string prompt = "\r\nHit any key to return to system";
 // it (-x: its clear without the scrollback's).
 std::string capability_of(const std::string& terminal, const std::string& name)
 {
-    std::string output;
-    std::string command = "tput -x -T " + terminal + " " + name + " 2>/dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
+    return output_of("tput -x -T " + terminal + " " + name + " 2>/dev/null");
 }
 
 ::testing::AssertionResult same_modes(const termios& a, const termios& b)

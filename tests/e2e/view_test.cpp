@@ -14,19 +14,6 @@
 namespace rostrum::e2e {
 namespace {
 
-std::string output_of(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
 std::u32string decode_utf8(const std::string& text)
 {
     std::u32string decoded;
@@ -188,53 +175,30 @@ const std::string coloured_input = "\\rdRED\\gyGREY\\xx\\dg\r\n";
 const std::string in_colour = "\x1b[0;31mRED\x1b[0;37mGREY\\xx\x1b[0;90m\r\n\x1b[0m";
 const std::string without_colour = "REDGREY\\xx\r\n";
 
-TEST(Preview, ColourOnlyWhenAsked)
+TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
 {
-    // Standard output is a file here.
     struct Case {
+        bool on_terminal;  // standard output a pseudo-terminal, else a file
         std::vector<std::string> arguments;
         std::vector<std::string> environment;
         std::string output;
     };
     const Case cases[] = {
-        {{}, {}, without_colour},
-        {{"--color=auto"}, {}, without_colour},
-        {{"--color=never"}, {}, without_colour},
-        {{"--color=always"}, {}, in_colour},
-        {{"--color=never", "--color=always"}, {}, in_colour},  // the last one holds
-        {{"--color=always"}, {"NO_COLOR=1"}, in_colour},      // asked for in so many words
+        {false, {}, {}, without_colour},
+        {false, {"--color=auto"}, {}, without_colour},
+        {false, {"--color=never"}, {}, without_colour},
+        {false, {"--color=always"}, {}, in_colour},
+        {false, {"--color=never", "--color=always"}, {}, in_colour},  // the last one holds
+        {false, {"--color=always"}, {"NO_COLOR=1"}, in_colour},      // asked for in so many words
+        {true, {}, {}, in_colour},
+        {true, {}, {"NO_COLOR="}, in_colour},  // set but empty: no wish
+        {true, {}, {"NO_COLOR=1"}, without_colour},
+        {true, {"--color=never"}, {}, without_colour},
+        {true, {"--color=always"}, {"NO_COLOR=1"}, in_colour},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
-        Board board;
-        board.write("TOPTEN.TXT", coloured_input);
-        std::vector<std::string> arguments = c.arguments;
-        arguments.push_back("TOPTEN.TXT");
-        Options options = view(arguments);
-        options.environment.insert(options.environment.end(), c.environment.begin(),
-                                   c.environment.end());
-        Result result = run(board, options);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, c.output);
-    }
-}
-
-TEST(Preview, ColourOnATerminalUnlessTurnedOff)
-{
-    struct Case {
-        std::vector<std::string> arguments;
-        std::vector<std::string> environment;
-        std::string output;
-    };
-    const Case cases[] = {
-        {{}, {}, in_colour},
-        {{}, {"NO_COLOR="}, in_colour},  // set but empty: no wish
-        {{}, {"NO_COLOR=1"}, without_colour},
-        {{"--color=never"}, {}, without_colour},
-        {{"--color=always"}, {"NO_COLOR=1"}, in_colour},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE((c.arguments.empty() ? "(none) " : c.arguments[0] + " ") +
+        SCOPED_TRACE((c.on_terminal ? "terminal " : "file ") +
+                     (c.arguments.empty() ? "" : c.arguments.back() + " ") +
                      (c.environment.empty() ? "" : c.environment[0]));
         Board board;
         board.write("TOPTEN.TXT", coloured_input);
@@ -243,9 +207,15 @@ TEST(Preview, ColourOnATerminalUnlessTurnedOff)
         Options options = view(arguments);
         options.environment.insert(options.environment.end(), c.environment.begin(),
                                    c.environment.end());
-        Terminal terminal(board, options);
-        EXPECT_EQ(terminal.finish(), 0);
-        EXPECT_EQ(terminal.shown, c.output);
+        if (c.on_terminal) {
+            Terminal terminal(board, options);
+            EXPECT_EQ(terminal.finish(), 0);
+            EXPECT_EQ(terminal.shown, c.output);
+        } else {
+            Result result = run(board, options);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.output, c.output);
+        }
     }
 }
 
