@@ -22,7 +22,8 @@ constexpr std::string_view usage =
     "\n"
     "  --color=WHEN  colour: auto (the default: when standard output is a\n"
     "                terminal and NO_COLOR is not set), always or never;\n"
-    "                without colour the colour codes are removed\n"
+    "                without colour the colour codes are removed;\n"
+    "                --color alone is --color=always\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -92,6 +93,8 @@ Arguments parse_arguments(int argc, char** argv)
             answer(usage);
         } else if (!options_ended && argument == "--version") {
             answer(version);
+        } else if (!options_ended && argument == "--color") {
+            arguments.colour = ColourChoice::always;
         } else if (!options_ended && argument.starts_with("--color=")) {
             std::string_view when = argument.substr(8);
             if (when == "auto")

@@ -188,6 +188,7 @@ TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
         {false, {"--color=auto"}, {}, without_colour},
         {false, {"--color=never"}, {}, without_colour},
         {false, {"--color=always"}, {}, in_colour},
+        {false, {"--color"}, {}, in_colour},
         {false, {"--color=never", "--color=always"}, {}, in_colour},  // the last one holds
         {false, {"--color=always"}, {"NO_COLOR=1"}, in_colour},      // asked for in so many words
         {true, {}, {}, in_colour},
