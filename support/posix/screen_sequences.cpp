@@ -53,8 +53,9 @@ ScreenSequences look_up_screen_sequences(int fd)
     append_capability("sgr0", clear);
     if (append_capability("clear", clear))
         sequences.clear = clear;
-    append_capability("civis", sequences.hide_cursor);
-    append_capability("cnorm", sequences.show_cursor);
+    // A cursor is hidden only where it can be shown again.
+    if (append_capability("cnorm", sequences.show_cursor))
+        append_capability("civis", sequences.hide_cursor);
     del_curterm(cur_term);
     return sequences;
 }

@@ -47,7 +47,9 @@ private:
 inline const std::string test_terminal_type = "rostrum-test";
 inline const std::string test_terminal_entry =
     "rostrum-test|terminal of the tests,\n"
-    "\tclear=<clear>, sgr0=<normal>, civis=<hide>, cnorm=<show>,\n";
+    "\tclear=<clear>, sgr0=<normal>, civis=<hide>, cnorm=<show>,\n"
+    "rostrum-test-clear-only|terminal of the tests that cannot show a hidden cursor,\n"
+    "\tclear=<clear>, civis=<hide>,\n";
 
 struct Options {
     std::string program = ROSTRUM_PROGRAM;

@@ -54,18 +54,28 @@ TEST(Terminal, TheCursorIsShownWhileTheListerRuns)
                                   banner_line() + show_cursor);
 }
 
-TEST(Terminal, NothingIsDrawnWithoutATerminalThatCanDraw)
+TEST(Terminal, OnlyWhatTheTerminalCanDoIsDrawn)
 {
-    // No TERM, a terminal without the sequences, one without an entry.
-    for (const char* type : {"", "dumb", "no-such-terminal"}) {
-        SCOPED_TRACE(type);
+    struct Case {
+        std::string type;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", banner_line()},                  // no TERM
+        {"dumb", banner_line()},              // an entry without the sequences
+        {"no-such-terminal", banner_line()},  // no entry
+        // A cursor that cannot be shown again is not hidden.
+        {"rostrum-test-clear-only", "<clear>" + banner_line()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
         Board board;
         board.lister_writes(fixture("listing_sample.txt"));
         Options options;
-        options.terminal_type = type;
+        options.terminal_type = c.type;
         Terminal terminal(board, options);
         EXPECT_EQ(terminal.finish(), 0);
-        EXPECT_EQ(terminal.shown, banner_line());
+        EXPECT_EQ(terminal.shown, c.shown);
         EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
     }
 }
