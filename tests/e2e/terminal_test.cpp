@@ -41,6 +41,25 @@ TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+TEST(Terminal, HelpAndVersionDrawNothing)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        Board board;
+        board.lister("echo ran > ../lister-ran");
+        Options options;
+        options.arguments = {option};
+        Terminal terminal(board, options);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_TRUE(terminal.shown.starts_with(option[2] == 'h' ? "Usage: rostrum" : "rostrum 0.50\n"))
+            << terminal.shown;
+        EXPECT_EQ(terminal.shown.find('\x1b'), std::string::npos);
+        EXPECT_EQ(terminal.shown.find('<'), std::string::npos);  // no sequence of the test terminal
+        EXPECT_EQ(board.read("../lister-ran"), "");
+        EXPECT_TRUE(board.names().empty());
+    }
+}
+
 TEST(Terminal, TheCursorIsShownWhileTheListerRuns)
 {
     // Whatever the cursor was when the program started (hidden, say, by

@@ -305,6 +305,15 @@ TEST(Preview, ControlBytesShowAsAPcScreenShowsThem)
     }
 }
 
+TEST(Preview, ANulByteShowsAsABlank)
+{
+    Board board;
+    board.write("TOPTEN.TXT", std::string("A\0B\r\n", 5));
+    Result result = run(board, view({"TOPTEN.TXT"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "A B\r\n");
+}
+
 TEST(Preview, ACraftedNameCannotCommandTheTerminal)
 {
     Board board;
