@@ -13,5 +13,9 @@ for program in rostrum topten rostrum-view; do
         status=1
     fi
 done
-[ $status -eq 0 ] && echo "installed: rostrum, topten, rostrum-view and their manual pages"
+[ -x "$prefix/share/doc/rostrum/examples/nightly.sh" ] ||
+    { echo "missing: share/doc/rostrum/examples/nightly.sh"; status=1; }
+[ -f "$prefix/share/doc/rostrum/LICENSE" ] || { echo "missing: share/doc/rostrum/LICENSE"; status=1; }
+[ $status -eq 0 ] &&
+    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script and the licence"
 exit $status

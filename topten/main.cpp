@@ -7,17 +7,46 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "topten/ranking.h"
 
 namespace {
 
 constexpr std::size_t longest_log_line = 1024;
+// Text files written by DOS programs end with this byte.
+constexpr int end_of_file_byte = 0x1A;
+
+constexpr std::string_view usage_text =
+    "Usage: topten c<N> <DAYS>\n"
+    "Ranks the board's callers by the calls they made in the last DAYS days,\n"
+    "today included (0: the whole log), and writes the top N (1 to 99) to\n"
+    "standard output as the caller listing that rostrum reads.\n"
+    "\n"
+    "The caller log is CALLERS.LOG (or $TOPTEN_LOG): one call per line, a date\n"
+    "(YYYY-MM-DD), optionally a time (HH:MM or HH:MM:SS), then the caller's\n"
+    "name. Callers named in TOPTEN.EXC (or $TOPTEN_EXCLUDE) are left out;\n"
+    "TOPTEN_TODAY=YYYY-MM-DD ranks as on that day.\n"
+    "\n"
+    "Exit status: 0 when the listing was written; 1, with one line on standard\n"
+    "error, for bad arguments or a file that cannot be read.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+constexpr std::string_view version_text = "topten 0.50\n";
 
 [[noreturn]] void fail(const std::string& message)
 {
-    std::fprintf(stderr, "topten: %s\n", message.c_str());
+    std::fprintf(stderr, "topten: %s\n", topten::escape_controls(message).c_str());
     std::exit(1);
+}
+
+[[noreturn]] void answer(std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        fail(std::string("cannot write: ") + std::strerror(errno));
+    std::exit(0);
 }
 
 [[noreturn]] void usage()
@@ -44,8 +73,9 @@ const char* setting(const char* name, const char* fallback)
     return value && *value ? value : fallback;
 }
 
-// Reads a text file line by line with memory bounded by the longest line
-// kept; calls line(number, text) for each, or too_long(number).
+// Reads a text file line by line, up to its end or a 0x1A byte, with
+// memory bounded by the longest line kept; calls line(number, text) for
+// each, or too_long(number).
 template <typename Line, typename TooLong>
 void read_lines(std::FILE* file, Line line, TooLong too_long)
 {
@@ -64,7 +94,7 @@ void read_lines(std::FILE* file, Line line, TooLong too_long)
         overlong = false;
         ++number;
     };
-    while ((c = std::getc(file)) != EOF) {
+    while ((c = std::getc(file)) != EOF && c != end_of_file_byte) {
         if (c == '\n') {
             finish();
         } else if (text.size() < longest_log_line) {
@@ -139,6 +169,10 @@ topten::Day today(std::string& made)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--help")
+        answer(usage_text);
+    if (argc == 2 && std::string_view(argv[1]) == "--version")
+        answer(version_text);
     if (argc != 3 || argv[1][0] != 'c')
         usage();
     long top = parse_count(argv[1] + 1, 99);
@@ -159,14 +193,15 @@ int main(int argc, char** argv)
         [&](long number, const std::string& line) {
             topten::LogLine parsed = topten::parse_log_line(line);
             if (!parsed.problem.empty())
-                std::fprintf(stderr, "%s:%ld: %s\n", log_path, number, parsed.problem.c_str());
+                std::fprintf(stderr, "%s:%ld: %s\n", topten::escape_controls(log_path).c_str(),
+                             number, topten::escape_controls(parsed.problem).c_str());
             else if (parsed.call && (days == 0 || parsed.call->day >= first_day) &&
                      parsed.call->day <= last_day && !excluded.contains(parsed.call->name))
                 tally.add(*parsed.call);
         },
         [&](long number) {
-            std::fprintf(stderr, "%s:%ld: line longer than %zu bytes\n", log_path, number,
-                         longest_log_line);
+            std::fprintf(stderr, "%s:%ld: line longer than %zu bytes\n",
+                         topten::escape_controls(log_path).c_str(), number, longest_log_line);
         });
     check_read(log, log_path);
 

@@ -1,6 +1,7 @@
 #include "topten/ranking.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <tuple>
 
@@ -26,24 +27,6 @@ std::optional<int> number(std::string_view text, std::size_t digits)
     for (char c : text)
         value = value * 10 + (c - '0');
     return value;
-}
-
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-Day days_from_civil(int year, int month, int day)
-{
-    year -= month <= 2;
-    const long era = (year >= 0 ? year : year - 399) / 400;
-    const long year_of_era = year - era * 400;
-    const long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
-}
-
-int days_in_month(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
 }
 
 std::optional<int> parse_time(std::string_view text)
@@ -90,28 +73,39 @@ std::optional<Day> parse_date(std::string_view text)
     auto year = number(text.substr(0, 4), 4);
     auto month = number(text.substr(5, 2), 2);
     auto day = number(text.substr(8, 2), 2);
-    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 ||
-        *day > days_in_month(*year, *month))
+    if (!year || !month || !day)
         return std::nullopt;
-    return days_from_civil(*year, *month, *day);
+    std::chrono::year_month_day date{std::chrono::year{*year},
+                                     std::chrono::month{static_cast<unsigned>(*month)},
+                                     std::chrono::day{static_cast<unsigned>(*day)}};
+    if (!date.ok())
+        return std::nullopt;
+    return std::chrono::sys_days{date}.time_since_epoch().count();
 }
 
 std::string format_date(Day day)
 {
-    // The inverse of days_from_civil.
-    day += 719468;
-    const long era = (day >= 0 ? day : day - 146096) / 146097;
-    const long day_of_era = day - era * 146097;
-    const long year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const long mp = (5 * day_of_year + 2) / 153;
-    const long d = day_of_year - (153 * mp + 2) / 5 + 1;
-    const long m = mp < 10 ? mp + 3 : mp - 9;
-    const long y = year_of_era + era * 400 + (m <= 2);
+    std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
     char text[64];
-    std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", y, m, d);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return text;
+}
+
+std::string escape_controls(std::string_view text)
+{
+    std::string escaped;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string fold_name(std::string_view name)

@@ -18,6 +18,10 @@ using Day = long;
 std::optional<Day> parse_date(std::string_view text);
 std::string format_date(Day day);
 
+// The text with every control byte (below 0x20, and 0x7F) written as \xHH,
+// so that a reported line cannot act on the terminal.
+std::string escape_controls(std::string_view text);
+
 struct Call {
     Day day = 0;
     int seconds = 0;  // into the day; 0 when the log gives no time

@@ -56,6 +56,20 @@ TEST(Dates, RoundTripAndCountDays)
     EXPECT_EQ(*parse_date("2024-03-01") - *parse_date("2024-02-28"), 2);
     EXPECT_FALSE(parse_date("1900-02-29"));
     EXPECT_FALSE(parse_date("2026-1-01"));
+    EXPECT_EQ(*parse_date("2026-12-22"), 20809);
+    EXPECT_EQ(*parse_date("0001-01-01"), -719162);
+    EXPECT_EQ(format_date(-719162), "0001-01-01");
+    EXPECT_EQ(*parse_date("9999-12-31") - *parse_date("9999-01-01"), 364);
+    for (const char* not_a_date : {"2026-00-10", "2026-04-31", "2026-12-00", "2026-12-32", "2026+12-01"})
+        EXPECT_FALSE(parse_date(not_a_date)) << not_a_date;
+}
+
+TEST(EscapeControls, WritesControlBytesAsHex)
+{
+    EXPECT_EQ(escape_controls("plain text, \\ and \x80\xFF"), "plain text, \\ and \x80\xFF");
+    EXPECT_EQ(escape_controls("a\x1A" "b"), "a\\x1Ab");
+    EXPECT_EQ(escape_controls(std::string("\x00\x1B]0;t\x07\t\r\x7F", 10)),
+              "\\x00\\x1B]0;t\\x07\\x09\\x0D\\x7F");
 }
 
 Call call(const char* date, int seconds, const char* name)

@@ -1,4 +1,5 @@
 #include "support/posix/posix_platform.h"
+#include "support/posix/screen_sequences.h"
 
 #include <array>
 #include <cerrno>
@@ -91,9 +92,8 @@ private:
     sigset_t saved_;
 };
 
-constexpr char show_cursor_sequence[] = "\x1b[?25h";
-constexpr char clear_sequence[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-constexpr char hide_cursor_sequence[] = "\x1b[?25l";
+// From the terminal's own entry, looked up at start.
+ScreenSequences screen;
 
 int write_all(int fd, const char* bytes, std::size_t length, std::size_t& stored)
 {
@@ -116,24 +116,32 @@ void write_quietly(int fd, const char* bytes, std::size_t length)
     write_all(fd, bytes, length, stored);
 }
 
-void write_screen(const char* sequence)
+void write_screen(const Sequence& sequence)
 {
     if (cleanup.screen_fd >= 0)
-        write_quietly(cleanup.screen_fd, sequence, std::strlen(sequence));
+        write_quietly(cleanup.screen_fd, sequence.bytes, sequence.length);
 }
 
 void show_cursor()
 {
     if (cleanup.cursor_hidden) {
-        write_screen(show_cursor_sequence);
+        write_screen(screen.show_cursor);
         cleanup.cursor_hidden = 0;
     }
+}
+
+// For the lister: the cursor may have been hidden when the program
+// started, so it is shown whatever the program itself did to it.
+void show_cursor_for_lister()
+{
+    cleanup.cursor_hidden = 1;
+    show_cursor();
 }
 
 void hide_cursor()
 {
     if (cleanup.screen_fd >= 0) {
-        write_screen(hide_cursor_sequence);
+        write_screen(screen.hide_cursor);
         cleanup.cursor_hidden = 1;
     }
 }
@@ -155,7 +163,7 @@ void on_termination(int signal_number)
         unlink(cleanup.replacement_path);
     restore_terminal();
     if (cleanup.cursor_hidden)
-        write_quietly(cleanup.screen_fd, show_cursor_sequence, sizeof show_cursor_sequence - 1);
+        write_screen(screen.show_cursor);
     errno = saved_errno;
     raise(signal_number);  // the handler was reset on entry
 }
@@ -387,10 +395,12 @@ StartUp PosixPlatform::start_up()
         if (!ignored_at_start(signal_number))
             sigaction(signal_number, &terminate, nullptr);
 
-    int screen = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (screen < 0 && isatty(STDOUT_FILENO))
-        screen = STDOUT_FILENO;
-    cleanup.screen_fd = screen;
+    int screen_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (screen_fd < 0 && isatty(STDOUT_FILENO))
+        screen_fd = STDOUT_FILENO;
+    cleanup.screen_fd = screen_fd;
+    if (screen_fd >= 0)
+        screen = look_up_screen_sequences(screen_fd);
     return StartUp::ready;
 }
 
@@ -428,7 +438,7 @@ StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<cons
     line.copy(command_line, line.size());
     command_line[line.size()] = '\0';
 
-    show_cursor();
+    show_cursor_for_lister();
     int error = 0;
     if (!copy_name(path, interpreter)) {
         error = ENAMETOOLONG;
@@ -448,10 +458,9 @@ StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<cons
 
 void PosixPlatform::clear_screen()
 {
-    if (cleanup.screen_fd >= 0) {
-        write_screen(clear_sequence);
-        cleanup.cursor_hidden = 1;
-    }
+    write_screen(screen.clear);
+    if (!cleanup.cursor_hidden)
+        hide_cursor();
 }
 
 void PosixPlatform::write_console_line(std::string_view text)

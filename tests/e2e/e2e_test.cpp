@@ -45,6 +45,64 @@ TEST(CompleteRun, TheArgumentsMakeTheBoardTitle)
     EXPECT_TRUE(board.read("TOPTEN.TXT").starts_with("THE GRIM WOLF'S DEN Top Ten Callers: \r\n"));
 }
 
+TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output_starts;  // what standard output begins with
+        std::string output_holds;   // and holds further on
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
+        {{"--version"}, "rostrum 0.50\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        Board board;
+        board.lister("echo ran > ../lister-ran");
+        board.write("TOPTEN.TXT", "last night's bulletin\r\n", 0640);
+        Options options;
+        options.arguments = c.arguments;
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.output.starts_with(c.output_starts)) << result.output;
+        EXPECT_NE(result.output.find(c.output_holds), std::string::npos) << result.output;
+        if (c.arguments[0] == "--version") {
+            EXPECT_EQ(result.output, c.output_starts);
+        }
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(board.read("TOPTEN.TXT"), "last night's bulletin\r\n");
+        EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+        EXPECT_EQ(board.read("../lister-ran"), "");
+    }
+}
+
+TEST(Options, AnyOtherCommandTailIsTheBoardTitle)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string heading;
+    };
+    const Case cases[] = {
+        {{}, " Top Ten Callers: \r\n"},
+        {{"--help", "me"}, "--HELP ME Top Ten Callers: \r\n"},
+        {{"--Version"}, "--VERSION Top Ten Callers: \r\n"},
+        {{" --help"}, "--HELP Top Ten Callers: \r\n"},
+        {{"-h"}, "-H Top Ten Callers: \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.arguments = c.arguments;
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, banner_line());
+        EXPECT_TRUE(board.read("TOPTEN.TXT").starts_with(c.heading)) << board.read("TOPTEN.TXT");
+    }
+}
+
 TEST(Interpreter, WithoutComspecTheShellRunsTheLister)
 {
     Board board;

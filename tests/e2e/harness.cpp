@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -110,6 +111,18 @@ std::string call_site(const std::string& output)
     return is_call_site(site) ? site : "";
 }
 
+// The test terminal's entry, compiled beside the board; gives the
+// directory that holds it.
+std::string compile_test_terminal(const Board& board)
+{
+    std::string directory = board.directory() + "/../terminfo";
+    std::string source = board.directory() + "/../rostrum-test.ti";
+    std::ofstream(source, std::ios::binary) << test_terminal_entry;
+    std::string command = "tic -x -o '" + directory + "' '" + source + "' 2>&1";
+    check(std::system(command.c_str()) == 0, "tic");
+    return directory;
+}
+
 }  // namespace
 
 Board::Board()
@@ -199,7 +212,7 @@ pid_t start(const Board& board, const Options& options)
     check(child >= 0, "fork");
     if (child == 0) {
         setsid();  // no controlling terminal: nothing is drawn
-        int input = open("/dev/null", O_RDONLY);
+        int input = open(options.input.c_str(), O_RDONLY);
         int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (input < 0 || output < 0 || errors < 0 || chdir(board.directory().c_str()) != 0)
@@ -271,6 +284,19 @@ std::string fixture(const std::string& name)
     return slurp(std::string(ROSTRUM_FIXTURES) + "/" + name);
 }
 
+std::string output_of(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
 std::string banner_line()
 {
     return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
@@ -315,7 +341,10 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
 {
     std::string output_path = board.output_path();
     std::vector<std::string> environment = environment_for(board, options);
-    environment.push_back("TERM=vt100");
+    if (!options.terminal_type.empty()) {
+        environment.push_back("TERM=" + options.terminal_type);
+        environment.push_back("TERMINFO=" + compile_test_terminal(board));
+    }
     // Line ends go out as the program writes them.
     int slave = -1;
     check(openpty(&master_, &slave, nullptr, nullptr, nullptr) == 0, "openpty");

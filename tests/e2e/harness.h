@@ -43,6 +43,16 @@ private:
     std::string bin_;
 };
 
+// A terminal whose terminfo entry the tests compile themselves, with
+// sequences no real terminal uses, so that what reaches the screen shows
+// where it came from.
+inline const std::string test_terminal_type = "rostrum-test";
+inline const std::string test_terminal_entry =
+    "rostrum-test|terminal of the tests,\n"
+    "\tclear=<clear>, sgr0=<normal>, civis=<hide>, cnorm=<show>,\n"
+    "rostrum-test-clear-only|terminal of the tests that cannot show a hidden cursor,\n"
+    "\tclear=<clear>, civis=<hide>,\n";
+
 struct Options {
     std::string program = ROSTRUM_PROGRAM;
     std::vector<std::string> wrapper;     // a program that runs it, with its arguments
@@ -52,6 +62,10 @@ struct Options {
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
     bool output_to_gone_reader = false;    // standard output a pipe nobody reads
     std::string run_name;                  // keeps this run's output apart
+    std::string input = "/dev/null";       // the file standard input reads
+    // TERM on a pseudo-terminal, empty for none; the test terminal's entry
+    // is found through TERMINFO.
+    std::string terminal_type = test_terminal_type;
 };
 
 struct Result {
@@ -73,6 +87,8 @@ Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Optio
 bool can_run_unprivileged();
 
 std::string fixture(const std::string& name);
+// What a shell command writes to standard output.
+std::string output_of(const std::string& command);
 
 // The bytes the program writes to standard output on a complete run.
 std::string banner_line();
@@ -117,9 +133,9 @@ private:
     termios found_{};
 };
 
-// The escape sequences the program draws with.
-inline const std::string clear_sequence = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-inline const std::string show_cursor = "\x1b[?25h";
-inline const std::string hide_cursor = "\x1b[?25l";
+// What the program draws with on the test terminal.
+inline const std::string clear_sequence = "<normal><clear>";
+inline const std::string show_cursor = "<show>";
+inline const std::string hide_cursor = "<hide>";
 
 }  // namespace rostrum::e2e

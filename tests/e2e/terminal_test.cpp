@@ -13,6 +13,13 @@ namespace {
 
 const std::string prompt = "\r\nHit any key to return to system";
 
+// A capability of a terminal's entry as tput, a program of its own, gives
+// it (-x: its clear without the scrollback's).
+std::string capability_of(const std::string& terminal, const std::string& name)
+{
+    return output_of("tput -x -T " + terminal + " " + name + " 2>/dev/null");
+}
+
 ::testing::AssertionResult same_modes(const termios& a, const termios& b)
 {
     if (a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -30,8 +37,83 @@ TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
     board.lister_writes(fixture("listing_sample.txt"));
     Terminal terminal(board, {});
     EXPECT_EQ(terminal.finish(), 0);
-    EXPECT_EQ(terminal.shown, hide_cursor + clear_sequence + banner_line() + show_cursor);
+    EXPECT_EQ(terminal.shown,
+              show_cursor + hide_cursor + clear_sequence + banner_line() + show_cursor);
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Terminal, HelpAndVersionDrawNothing)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        Board board;
+        board.lister("echo ran > ../lister-ran");
+        Options options;
+        options.arguments = {option};
+        Terminal terminal(board, options);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_TRUE(terminal.shown.starts_with(option[2] == 'h' ? "Usage: rostrum" : "rostrum 0.50\n"))
+            << terminal.shown;
+        EXPECT_EQ(terminal.shown.find('\x1b'), std::string::npos);
+        EXPECT_EQ(terminal.shown.find('<'), std::string::npos);  // no sequence of the test terminal
+        EXPECT_EQ(board.read("../lister-ran"), "");
+        EXPECT_TRUE(board.names().empty());
+    }
+}
+
+TEST(Terminal, TheCursorIsShownWhileTheListerRuns)
+{
+    // Whatever the cursor was when the program started (hidden, say, by
+    // the board software), the lister runs with it shown.
+    Board board;
+    board.lister("echo 'the lister runs' >&2; cat '" + std::string(ROSTRUM_FIXTURES) +
+                 "/listing_sample.txt'");
+    Terminal terminal(board, {});
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown, show_cursor + "the lister runs\n" + hide_cursor + clear_sequence +
+                                  banner_line() + show_cursor);
+}
+
+TEST(Terminal, OnlyWhatTheTerminalCanDoIsDrawn)
+{
+    struct Case {
+        std::string type;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", banner_line()},                  // no TERM
+        {"dumb", banner_line()},              // an entry without the sequences
+        {"no-such-terminal", banner_line()},  // no entry
+        // A cursor that cannot be shown again is not hidden.
+        {"rostrum-test-clear-only", "<clear>" + banner_line()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.terminal_type = c.type;
+        Terminal terminal(board, options);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_EQ(terminal.shown, c.shown);
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    }
+}
+
+TEST(Terminal, ARealTerminalGetsTheSequencesOfItsEntry)
+{
+    std::string show = capability_of("xterm", "cnorm");
+    std::string hide = capability_of("xterm", "civis");
+    std::string clear = capability_of("xterm", "sgr0") + capability_of("xterm", "clear");
+    if (show.empty() || hide.empty() || clear.empty())
+        GTEST_SKIP() << "no xterm entry to compare with (tput, ncurses-base)";
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options;
+    options.terminal_type = "xterm";
+    Terminal terminal(board, options);
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown, show + hide + clear + banner_line() + show);
 }
 
 TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
@@ -59,7 +141,7 @@ TEST(Terminal, NoPromptWhenOutputIsRedirected)
     Terminal terminal(board, {}, Terminal::Redirect::output_to_file);
     EXPECT_EQ(terminal.finish(), 1);
     // The screen is still cleared; the report goes into the file.
-    EXPECT_EQ(terminal.shown, hide_cursor + clear_sequence + show_cursor);
+    EXPECT_EQ(terminal.shown, show_cursor + hide_cursor + clear_sequence + show_cursor);
     std::string output = board.read("../stdout");
     EXPECT_TRUE(output.starts_with(banner_line() + "\r\nFile not found in module ROSTRUM  at address "))
         << output;

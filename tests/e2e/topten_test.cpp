@@ -90,6 +90,86 @@ TEST(Topten, RefusesWithOneLineAndNoListing)
     }
 }
 
+TEST(Topten, HelpAndVersion)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output_starts;
+        std::string errors;
+    };
+    const std::string usage =
+        "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n";
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: topten c<N> <DAYS>\n", ""},
+        {{"--version"}, 0, "topten 0.50\n", ""},
+        {{"--help", "240"}, 1, "", usage},
+        {{"--version", "--help"}, 1, "", usage},
+        {{"-h"}, 1, "", usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + std::to_string(c.arguments.size()));
+        Board board;
+        board.write("CALLERS.LOG", log_text);
+        Result result = run(board, topten(c.arguments));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.output.starts_with(c.output_starts)) << result.output;
+        if (c.status != 0 || c.arguments[0] == "--version") {
+            EXPECT_EQ(result.output, c.output_starts);
+        }
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}
+
+TEST(Topten, TheHelpNamesTheFilesAndSettings)
+{
+    Board board;
+    Result result = run(board, topten({"--help"}));
+    for (const char* named : {"CALLERS.LOG", "TOPTEN.EXC", "TOPTEN_LOG", "TOPTEN_EXCLUDE", "TOPTEN_TODAY"})
+        EXPECT_NE(result.output.find(named), std::string::npos) << named;
+}
+
+TEST(Topten, A1AByteEndsTheLog)
+{
+    Board board;
+    // As a DOS program leaves it: the last line, then 0x1A, then whatever
+    // the disk block held.
+    board.write("CALLERS.LOG",
+                "2026-12-21 Nora Vale\r\n2026-12-21 Otto Brisk\x1A" "2026-12-21 Nora Vale\r\n"
+                "garbage \x01\x02\r\n");
+    board.write("TOPTEN.EXC", "Sysop\r\n\x1A" "Otto Brisk\r\n");
+    Result result = run(board, topten({"c3", "10"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_NE(result.output.find("----\r\n"
+                                 "1.           1    NORA VALE\r\n"
+                                 "2.           1    OTTO BRISK\r\n"
+                                 "3.     \r\n"),
+              std::string::npos)
+        << result.output;
+}
+
+TEST(Topten, ControlBytesInAReportAreShownEscaped)
+{
+    Board board;
+    board.write("CALLERS.LOG",
+                "\x1B]0;owned\x07 Nora\n"
+                "2026-12-21 1\x1B:00 Nora\n"
+                "2026-12-21 Nora\x1B[2J\n"
+                "2026-12-21 Otto\n");
+    Result result = run(board, topten({"c1", "10"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors,
+              "CALLERS.LOG:1: not a date (YYYY-MM-DD): \\x1B]0;owned\\x07\n"
+              "CALLERS.LOG:2: not a time (HH:MM or HH:MM:SS): 1\\x1B:00\n"
+              "CALLERS.LOG:3: control character in the caller name\n");
+    EXPECT_NE(result.output.find("1.           1    OTTO\r\n"), std::string::npos) << result.output;
+
+    Result refused = run(board, topten({"c1", "10"}, {"TOPTEN_LOG=log\x1B[2J"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "topten: cannot read log\\x1B[2J: No such file or directory\n");
+}
+
 TEST(Topten, AQuotedNameReachesTheBulletinWhole)
 {
     Board board;

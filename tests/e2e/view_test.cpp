@@ -14,19 +14,6 @@
 namespace rostrum::e2e {
 namespace {
 
-std::string output_of(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
 std::u32string decode_utf8(const std::string& text)
 {
     std::u32string decoded;
@@ -49,6 +36,16 @@ std::vector<std::u32string> screen_rows(const std::string& screen)
     for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
         rows.push_back(decode_utf8(screen.substr(start, end - start)));
     return rows;
+}
+
+// rostrum-view in a UTF-8 locale, with the given arguments.
+Options view(std::vector<std::string> arguments)
+{
+    Options options;
+    options.program = VIEW_PROGRAM;
+    options.arguments = std::move(arguments);
+    options.environment = {"LC_ALL=C.UTF-8"};
+    return options;
 }
 
 class Tmux {
@@ -80,7 +77,8 @@ TEST(Preview, ShowsThePanelAsCallersSeeIt)
     if (output_of("command -v tmux").empty())
         GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
-    tmux.start(std::string(VIEW_PROGRAM) + " " + ROSTRUM_FIXTURES + "/bulletin_mud_flats.bin");
+    tmux.start("LC_ALL=C.UTF-8 " + std::string(VIEW_PROGRAM) + " " + ROSTRUM_FIXTURES +
+               "/bulletin_mud_flats.bin");
     std::string screen = tmux.wait_for("\u255B");
     std::vector<std::u32string> rows = screen_rows(screen);
     ASSERT_GE(rows.size(), 13u) << screen;
@@ -103,12 +101,228 @@ TEST(Preview, ShowsThePanelAsCallersSeeIt)
 TEST(Preview, RefusesAMissingFile)
 {
     Board board;
-    Options options;
-    options.program = VIEW_PROGRAM;
-    options.arguments = {};
-    Result result = run(board, options);
+    Result result = run(board, view({"TOPTEN.TXT"}));
     EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors, "rostrum-view: cannot read TOPTEN.TXT: No such file or directory\n");
+}
+
+TEST(Preview, AnEmptyBulletinIsAFailure)
+{
+    // What a failed night can leave.
+    Board board;
+    board.write("TOPTEN.TXT", "");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"TOPTEN.TXT"}, "rostrum-view: TOPTEN.TXT is empty\n"},
+        {{"-"}, "rostrum-view: standard input is empty\n"},
+        {{}, "rostrum-view: standard input is empty\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errors);
+        Options options = view(c.arguments);
+        options.input = board.directory() + "/TOPTEN.TXT";
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}
+
+TEST(Preview, Options)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output_starts;
+        std::string errors_start;
+    };
+    const std::string usage = "\nUsage: rostrum-view [--color=WHEN] [FILE]  (--help tells more)\n";
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: rostrum-view [--color=WHEN] [FILE]\n", ""},
+        {{"--version"}, 0, "rostrum-view 0.50\n", ""},
+        {{"-"}, 0, "RED\r\n", ""},          // standard input
+        {{}, 0, "RED\r\n", ""},             // standard input too
+        {{"named"}, 0, "NAMED\r\n", ""},
+        {{"--", "-"}, 0, "RED\r\n", ""},
+        {{"--color=sometimes"}, 1, "",
+         "rostrum-view: --color takes auto, always or never, not \"sometimes\"" + usage},
+        {{"--colour"}, 1, "", "rostrum-view: unknown option --colour" + usage},
+        {{"named", "-"}, 1, "", "rostrum-view: one file at most" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+        Board board;
+        board.write("input", "\\rdRED\r\n");
+        board.write("named", "NAMED\r\n");
+        Options options = view(c.arguments);
+        options.input = board.directory() + "/input";
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.output.starts_with(c.output_starts)) << result.output;
+        if (c.status != 0 || c.arguments == std::vector<std::string>{"--version"} ||
+            c.output_starts.ends_with("\r\n")) {
+            EXPECT_EQ(result.output, c.output_starts);
+        }
+        EXPECT_EQ(result.errors, c.errors_start);
+    }
+}
+
+const std::string coloured_input = "\\rdRED\\gyGREY\\xx\\dg\r\n";
+const std::string in_colour = "\x1b[0;31mRED\x1b[0;37mGREY\\xx\x1b[0;90m\r\n\x1b[0m";
+const std::string without_colour = "REDGREY\\xx\r\n";
+
+TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
+{
+    struct Case {
+        bool on_terminal;  // standard output a pseudo-terminal, else a file
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string output;
+    };
+    const Case cases[] = {
+        {false, {}, {}, without_colour},
+        {false, {"--color=auto"}, {}, without_colour},
+        {false, {"--color=never"}, {}, without_colour},
+        {false, {"--color=always"}, {}, in_colour},
+        {false, {"--color"}, {}, in_colour},
+        {false, {"--color=never", "--color=always"}, {}, in_colour},  // the last one holds
+        {false, {"--color=always"}, {"NO_COLOR=1"}, in_colour},      // asked for in so many words
+        {true, {}, {}, in_colour},
+        {true, {}, {"NO_COLOR="}, in_colour},  // set but empty: no wish
+        {true, {}, {"NO_COLOR=1"}, without_colour},
+        {true, {"--color=never"}, {}, without_colour},
+        {true, {"--color=always"}, {"NO_COLOR=1"}, in_colour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.on_terminal ? "terminal " : "file ") +
+                     (c.arguments.empty() ? "" : c.arguments.back() + " ") +
+                     (c.environment.empty() ? "" : c.environment[0]));
+        Board board;
+        board.write("TOPTEN.TXT", coloured_input);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("TOPTEN.TXT");
+        Options options = view(arguments);
+        options.environment.insert(options.environment.end(), c.environment.begin(),
+                                   c.environment.end());
+        if (c.on_terminal) {
+            Terminal terminal(board, options);
+            EXPECT_EQ(terminal.finish(), 0);
+            EXPECT_EQ(terminal.shown, c.output);
+        } else {
+            Result result = run(board, options);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.output, c.output);
+        }
+    }
+}
+
+TEST(Preview, TheCharacterSetFollowsTheLocale)
+{
+    // Box drawing, shades, a block and a guillemet.
+    const std::string bytes = "\xD5\xCD\xD1\xB8\xB3\xB0\xB1\xB2\xDB\xAE\r\n";
+    const std::string utf8 = "\u2552\u2550\u2564\u2555\u2502\u2591\u2592\u2593\u2588\u00AB\r\n";
+    const std::string ascii = "+=++|.:##<<\r\n";
+    struct Case {
+        std::vector<std::string> environment;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"LC_ALL=C.UTF-8"}, utf8},
+        {{"LANG=C.UTF-8"}, utf8},
+        {{"LC_CTYPE=C.UTF-8", "LANG=C"}, utf8},
+        {{"LC_ALL=C"}, ascii},
+        {{"LC_ALL=POSIX"}, ascii},
+        {{"LC_ALL=C", "LANG=C.UTF-8"}, ascii},
+        {{}, ascii},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.empty() ? "(no locale)" : c.environment[0]);
+        Board board;
+        board.write("TOPTEN.TXT", bytes);
+        Options options = view({"TOPTEN.TXT"});
+        options.environment = c.environment;
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, c.output);
+    }
+}
+
+TEST(Preview, PlainAsciiKeepsThePanelsColumns)
+{
+    Board board;
+    Options utf8 = view({std::string(ROSTRUM_FIXTURES) + "/bulletin_mud_flats.bin"});
+    Options ascii = utf8;
+    ascii.environment = {"LC_ALL=C"};
+    Result wide = run(board, utf8);
+    Result plain = run(board, ascii);
+    ASSERT_EQ(wide.status, 0);
+    ASSERT_EQ(plain.status, 0);
+    for (char c : plain.output)
+        EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') << int(c);
+    std::vector<std::u32string> wide_lines = screen_rows(wide.output);
+    std::vector<std::u32string> plain_lines = screen_rows(plain.output);
+    ASSERT_EQ(wide_lines.size(), 14u);
+    ASSERT_EQ(plain_lines.size(), 14u);
+    for (std::size_t i = 0; i < 14; ++i)
+        EXPECT_EQ(plain_lines[i].size(), wide_lines[i].size()) << "line " << i + 1;
+    EXPECT_TRUE(plain.output.find("    ###+====") != std::string::npos) << plain.output;
+    EXPECT_TRUE(plain.output.find("###|     99    CALLER 01          |") != std::string::npos);
+}
+
+TEST(Preview, ControlBytesShowAsAPcScreenShowsThem)
+{
+    // A caller's name can carry any byte: none of them may reach the
+    // terminal as a control byte.
+    const std::u32string glyphs =
+        U"\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640"
+        U"\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191"
+        U"\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC";
+    ASSERT_EQ(glyphs.size(), 31u);
+    Board board;
+    for (int byte = 1; byte <= 0x7F; byte = byte == 0x1F ? 0x7F : byte + 1) {
+        SCOPED_TRACE(byte);
+        board.write("TOPTEN.TXT", std::string("A") + static_cast<char>(byte) + "B\r\n");
+        Result wide = run(board, view({"TOPTEN.TXT"}));
+        char32_t glyph = byte == 0x7F ? U'\u2302' : glyphs[static_cast<std::size_t>(byte - 1)];
+        std::u32string expected = byte == '\n' ? U"A\nB\r\n" : U"A" + std::u32string(1, glyph) + U"B\r\n";
+        EXPECT_EQ(wide.status, 0);
+        EXPECT_TRUE(decode_utf8(wide.output) == expected) << wide.output;
+
+        Options ascii = view({"TOPTEN.TXT"});
+        ascii.environment = {"LC_ALL=C"};
+        Result plain = run(board, ascii);
+        EXPECT_EQ(plain.status, 0);
+        std::string text = plain.output.substr(0, plain.output.size() - 2);
+        if (byte == '\n')
+            continue;
+        EXPECT_TRUE(text.starts_with("A") && text.ends_with("B")) << plain.output;
+        for (char c : text)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c);
+    }
+}
+
+TEST(Preview, ANulByteShowsAsABlank)
+{
+    Board board;
+    board.write("TOPTEN.TXT", std::string("A\0B\r\n", 5));
+    Result result = run(board, view({"TOPTEN.TXT"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "A B\r\n");
+}
+
+TEST(Preview, ACraftedNameCannotCommandTheTerminal)
+{
+    Board board;
+    // A window title, a bell, a screen clear and a backspace.
+    board.write("TOPTEN.TXT", "\\gyEVE\x1b]0;owned\x07\x1b[2J\x08\r\n");
+    Result result = run(board, view({"--color=always", "TOPTEN.TXT"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              "\x1b[0;37mEVE\u2190]0;owned\u2022\u2190[2J\u25D8\r\n\x1b[0m");
 }
 
 }  // namespace

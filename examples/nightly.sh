@@ -1,0 +1,46 @@
+#!/bin/sh
+# nightly.sh WORK_DIR BULLETIN_DIR BOARD_NAME
+#
+# The board's nightly bulletin, for cron: runs rostrum in WORK_DIR and
+# publishes the TOPTEN.TXT it made to BULLETIN_DIR only when rostrum ends
+# with exit status 0. A failed night leaves the board its last good
+# bulletin: the lister's redirection empties TOPTEN.TXT before the lister
+# runs, so a bulletin made in place would be lost with the night.
+#
+# rostrum's own output (the banner, any report) comes first; the script
+# then writes one dated line on how the night went. Exit status 0 when the
+# bulletin was published, 1 when not.
+set -u
+if [ $# -ne 3 ]; then
+    echo "usage: nightly.sh WORK_DIR BULLETIN_DIR BOARD_NAME" >&2
+    exit 2
+fi
+work=$1
+bulletins=$2
+board=$3
+
+log() {
+    echo "$(date '+%Y-%m-%d %H:%M:%S') nightly: $*"
+}
+
+if ! cd "$work"; then
+    log "cannot enter $work; the published bulletin stays as it was"
+    exit 1
+fi
+status=0
+rostrum "$board" || status=$?
+if [ "$status" -ne 0 ]; then
+    log "rostrum failed (exit status $status); the published bulletin stays as it was"
+    exit 1
+fi
+# Copied beside the published bulletin and renamed over it, so that the
+# board never shows half a bulletin.
+new="$bulletins/.TOPTEN.TXT.new"
+rm -f "$new"
+if cp TOPTEN.TXT "$new" && mv -f "$new" "$bulletins/TOPTEN.TXT"; then
+    log "bulletin published to $bulletins/TOPTEN.TXT"
+else
+    rm -f "$new"
+    log "cannot publish to $bulletins; the published bulletin stays as it was"
+    exit 1
+fi

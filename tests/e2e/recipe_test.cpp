@@ -1,0 +1,116 @@
+// The nightly recipe's script, end to end: the built rostrum on PATH, a
+// fake lister, a work directory and the board's bulletin directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace rostrum::e2e {
+namespace {
+
+class Night {
+public:
+    Night()
+    {
+        EXPECT_EQ(symlink(ROSTRUM_PROGRAM, (board.bin() + "/rostrum").c_str()), 0);
+        EXPECT_EQ(mkdir(bulletins().c_str(), 0755), 0);
+    }
+
+    std::string bulletins() const { return board.directory() + "/../bulletins"; }
+    void publish(const std::string& bulletin) { board.write("../bulletins/TOPTEN.TXT", bulletin); }
+    std::string published() const { return board.read("../bulletins/TOPTEN.TXT"); }
+
+    Result run_script(const std::string& bulletin_directory)
+    {
+        Options options;
+        options.program = NIGHTLY_SCRIPT;
+        options.arguments = {board.directory(), bulletin_directory, "mud_flats_bbs"};
+        return run(board, options);
+    }
+    Result run_script() { return run_script(bulletins()); }
+
+    Board board;
+};
+
+// The script's own last line: a date, a time and what became of the night.
+::testing::AssertionResult ends_with_dated_line(const std::string& output, const std::string& what)
+{
+    if (!output.ends_with("\n"))
+        return ::testing::AssertionFailure() << "no line end at the end of: " << output;
+    std::size_t start = output.rfind('\n', output.size() - 2);
+    std::string line = output.substr(start == std::string::npos ? 0 : start + 1);
+    const std::string shape = "dddd-dd-dd dd:dd:dd nightly: ";
+    bool dated = line.size() > shape.size();
+    for (std::size_t i = 0; dated && i < shape.size(); ++i)
+        dated = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+    if (!dated)
+        return ::testing::AssertionFailure() << "not a dated line: " << line;
+    if (line.find(what, shape.size()) == std::string::npos)
+        return ::testing::AssertionFailure() << "the dated line says: " << line;
+    return ::testing::AssertionSuccess();
+}
+
+const std::string last_good = "last night's good bulletin\r\n";
+
+TEST(NightlyRecipe, AGoodNightPublishesTheBulletin)
+{
+    Night night;
+    night.publish(last_good);
+    night.board.lister_writes(fixture("listing_sample.txt"));
+    Result result = night.run_script();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(night.published(), fixture("bulletin_mud_flats.bin"));
+    EXPECT_TRUE(result.output.starts_with(banner_line())) << result.output;
+    EXPECT_TRUE(ends_with_dated_line(result.output, "bulletin published to "));
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(access((night.bulletins() + "/.TOPTEN.TXT.new").c_str(), F_OK), -1);
+}
+
+TEST(NightlyRecipe, AFailedNightKeepsThePublishedBulletin)
+{
+    struct Case {
+        const char* what;
+        std::string lister;  // empty: no lister on PATH at all
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a lister that fails", "echo 'topten: cannot read CALLERS.LOG' >&2; exit 1",
+         "Input past end of file in module ROSTRUM"},
+        {"a lister that writes half a listing", "printf 'Top 10 callers\\r\\nLast 240 days\\r\\n'; echo 'topten: killed' >&2",
+         "Input past end of file in module ROSTRUM"},
+        {"no lister", "", "Input past end of file in module ROSTRUM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Night night;
+        night.publish(last_good);
+        if (!c.lister.empty())
+            night.board.lister(c.lister);
+        Result result = night.run_script();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(night.published(), last_good);
+        EXPECT_NE(result.output.find(c.report), std::string::npos) << result.output;
+        EXPECT_TRUE(ends_with_dated_line(result.output,
+                                         "rostrum failed (exit status 1); the published "
+                                         "bulletin stays as it was"));
+        // What the lister or the shell said is kept for the log.
+        EXPECT_NE(result.errors.find("topten"), std::string::npos) << result.errors;
+    }
+}
+
+TEST(NightlyRecipe, ABulletinThatCannotBePublishedIsSaidSo)
+{
+    Night night;
+    night.board.lister_writes(fixture("listing_sample.txt"));
+    Result result = night.run_script(night.bulletins() + "/missing");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(ends_with_dated_line(result.output, "cannot publish to "));
+    // The night's bulletin is still in the work directory.
+    EXPECT_EQ(night.board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+}  // namespace
+}  // namespace rostrum::e2e
