@@ -13,5 +13,11 @@ for program in rostrum topten rostrum-view; do
         status=1
     fi
 done
+if grep -q '^ROSTRUM_DOS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
+    if ! cmp -s "$1/dos/ROSTRUM.COM" "$prefix/share/rostrum/ROSTRUM.COM"; then
+        echo "missing or not the built one: share/rostrum/ROSTRUM.COM"
+        status=1
+    fi
+fi
 [ $status -eq 0 ] && echo "installed: rostrum, topten, rostrum-view and their manual pages"
 exit $status
