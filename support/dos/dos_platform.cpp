@@ -277,14 +277,19 @@ void put_character(char byte)
     ++screen.column;
 }
 
+void read_cursor_place()
+{
+    RegisterBlock cursor = video(0x0300, page_register());
+    screen.row = cursor.dx >> 8;
+    screen.column = cursor.dx & 0xFF;
+}
+
 // The output position becomes the cursor's place; below the scrolling
 // area, a new line is started first.
 void take_cursor_place()
 {
     read_screen_size();
-    RegisterBlock cursor = video(0x0300, page_register());
-    screen.row = cursor.dx >> 8;
-    screen.column = cursor.dx & 0xFF;
+    read_cursor_place();
     if (screen.row > last_scrolling_row()) {
         screen.row = last_scrolling_row();
         new_line();
@@ -468,11 +473,9 @@ StartUp DosPlatform::start_up()
     found.handlers_installed = true;
 
     read_screen_size();
-    RegisterBlock cursor = video(0x0300, page_register());
-    found.cursor_shape = cursor.cx;
+    found.cursor_shape = video(0x0300, page_register()).cx;
     found.cursor_noted = true;
-    screen.row = cursor.dx >> 8;
-    screen.column = cursor.dx & 0xFF;
+    read_cursor_place();
 
     take_break_setting();
     return StartUp::ready;
@@ -689,8 +692,14 @@ void DosPlatform::discard_replacement(FileHandle handle)
 void DosPlatform::write_report(std::string_view bytes)
 {
     // Direct console output: it follows redirection and checks no Ctrl-Break.
+    // On the console it writes at the cursor, which is put at the output
+    // position first and gives the position back afterwards.
+    if (console.output_is_console && found.cursor_noted)
+        place_cursor();
     for (char byte : bytes)
         call(0x0600, 0, 0, static_cast<u8>(byte));
+    if (console.output_is_console && found.cursor_noted)
+        read_cursor_place();
 }
 
 void DosPlatform::wait_for_key()
