@@ -47,8 +47,8 @@ std::vector<ListingCase> make_cases()
 {
     Entries sample = sample_entries();
     std::vector<ListingCase> cases;
-    cases.push_back({"SampleBoard", "mud_flats_bbs", sample_listing(), "MUD FLATS BBS", sample});
-    cases.push_back({"CarriageReturnsAlone", "the_grim_wolf",
+    cases.push_back({"SampleBoard", " mud_flats_bbs", sample_listing(), "MUD FLATS BBS", sample});
+    cases.push_back({"CarriageReturnsAlone", " the_grim_wolf",
                      replace_all(sample_listing(), "\r\n", "\r"), "THE GRIM WOLF", sample});
 
     // Stray line feeds and NUL bytes go; lines after the tenth entry are
@@ -57,7 +57,7 @@ std::vector<ListingCase> make_cases()
         std::string listing = sample_listing();
         listing.replace(listing.find("CALLER 03"), 9, std::string("CAL\nLER\0 03", 11));
         listing += "11.   and more lines\r\n\x1A garbage";
-        cases.push_back({"StrayLineFeedsAndNulsAreDropped", "x", listing, "X", sample});
+        cases.push_back({"StrayLineFeedsAndNulsAreDropped", " x", listing, "X", sample});
     }
 
     // Quotes keep commas inside an entry; a comma outside quotes ends an
@@ -75,7 +75,7 @@ std::vector<ListingCase> make_cases()
         // " MARY" is rank 3's item: its 7-byte rank prefix takes it all;
         // rank 10 is "9.     NAME 9" less 8 bytes.
         entries[9] = padded("AME 9");
-        cases.push_back({"QuotesAndCommas", "Quoted_Board", listing, "QUOTED BOARD", entries});
+        cases.push_back({"QuotesAndCommas", " Quoted_Board", listing, "QUOTED BOARD", entries});
     }
 
     // Entries longer than 30 bytes are cut, short ones padded; bytes
@@ -102,13 +102,13 @@ std::vector<ListingCase> make_cases()
             entries[rank - 1] = padded(rest.substr(0, 30));
         }
         entries[0] = padded("A NAME FAR LONGER THAN THIRTY ");
-        cases.push_back({"LongShortAndHighBytes", "board\x80\xFF_9!", listing,
+        cases.push_back({"LongShortAndHighBytes", " board\x80\xFF_9!", listing,
                          "BOARD\x80\xFF 9!", entries});
     }
 
     cases.push_back({"EmptyTitle", "", sample_listing(), "", sample});
-    cases.push_back({"TrailingBlanksStay", "Mud_Flats  ", sample_listing(), "MUD FLATS  ", sample});
-    cases.push_back({"UnderscoresBecomeBlanks", "___", sample_listing(), "   ", sample});
+    cases.push_back({"TrailingBlanksStay", "  Mud_Flats  ", sample_listing(), "MUD FLATS  ", sample});
+    cases.push_back({"UnderscoresBecomeBlanks", " ___", sample_listing(), "   ", sample});
     {
         std::string tail;
         for (int i = 0; i < 126; ++i)
@@ -127,6 +127,11 @@ const std::vector<ListingCase>& listing_cases()
 {
     static const std::vector<ListingCase> cases = make_cases();
     return cases;
+}
+
+void PrintTo(const ListingCase& listing_case, std::ostream* out)
+{
+    *out << listing_case.name;
 }
 
 std::string expected_bulletin(std::string_view title, const Entries& entries)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,18 @@ using Entries = std::array<std::string, 10>;
 
 struct ListingCase {
     const char* name;   // a test name: letters, digits and underscores
-    std::string tail;   // the board's name as typed after the program's name
+    // The command tail as MS-DOS hands it over (a blank before the name as
+    // typed; at most 126 bytes); the Linux program gets it as one argument.
+    std::string tail;
     std::string listing;
     std::string title;  // the board title the tail gives
     Entries entries;    // the ten entries, 30 bytes each, rank 1 first
 };
 
 const std::vector<ListingCase>& listing_cases();
+
+// Names a case in test output.
+void PrintTo(const ListingCase& listing_case, std::ostream* out);
 
 // The bulletin for a title and ten entries, built from its line-by-line
 // layout, apart from the program's code.

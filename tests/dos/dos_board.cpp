@@ -1,0 +1,242 @@
+#include "dos_board.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+#include "app/board_phone.h"
+
+namespace rostrum::dos {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const dos_programs[] = {"LOADER.COM", "TOPTEN.COM", "FAKESHEL.COM"};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+int hex(const std::string& text)
+{
+    return text.empty() ? -1 : static_cast<int>(std::stol(text, nullptr, 16));
+}
+
+}  // namespace
+
+const std::string& LoaderSummary::operator[](const std::string& key) const
+{
+    static const std::string missing;
+    auto found = fields.find(key);
+    return found == fields.end() ? missing : found->second;
+}
+
+int LoaderSummary::exit_code() const
+{
+    return hex((*this)["exit"]) & 0xFF;
+}
+
+bool LoaderSummary::restored() const
+{
+    const std::string& brk = (*this)["brk"];
+    return (*this)["v00"] == "same" && (*this)["v04"] == "same" && (*this)["v23"] == "same" &&
+           (*this)["v24"] == "same" && brk.size() == 5 && brk.substr(0, 2) == brk.substr(3);
+}
+
+std::vector<std::string> LoaderLog::calls_of(int function) const
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "P %02X", function);
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
+}
+
+DosBoard::DosBoard()
+{
+    std::string pattern = (fs::temp_directory_path() / "rostrum-dos-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary directory");
+    root_ = pattern;
+    fs::create_directories(root_ + "/c/BIN");
+    fs::create_directories(root_ + "/c/BOARD");
+    fs::copy_file(ROSTRUM_DOS_COM, root_ + "/c/BIN/ROSTRUM.COM");
+    for (const char* program : dos_programs)
+        fs::copy_file(std::string(DOS_TEST_PROGRAMS) + "/" + program, root_ + "/c/BIN/" + program);
+}
+
+DosBoard::~DosBoard()
+{
+    if (std::getenv("ROSTRUM_KEEP_DOS_BOARDS") == nullptr) {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+}
+
+std::string DosBoard::host_path(std::string_view dos_path) const
+{
+    std::string path(dos_path);
+    if (path.size() >= 2 && (path[1] == ':'))
+        path = path.substr(2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path.starts_with("/"))
+        path = "/" + path;
+    return root_ + "/c" + path;
+}
+
+void DosBoard::write(std::string_view dos_path, const std::string& content) const
+{
+    std::ofstream(host_path(dos_path), std::ios::binary) << content;
+}
+
+std::string DosBoard::read(std::string_view dos_path) const
+{
+    return slurp(host_path(dos_path));
+}
+
+bool DosBoard::exists(std::string_view dos_path) const
+{
+    return fs::exists(host_path(dos_path));
+}
+
+void DosBoard::remove(std::string_view dos_path) const
+{
+    fs::remove(host_path(dos_path));
+}
+
+std::vector<std::string> DosBoard::names(std::string_view dos_directory) const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(host_path(dos_directory)))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void DosBoard::lister_writes(const std::string& listing) const
+{
+    write("C:\\BIN\\LISTING.DAT", listing);
+}
+
+void DosBoard::run(const std::vector<std::string>& lines, int seconds) const
+{
+    std::string command = "DOSBOX=" + quoted(DOSBOX) + " DOS_RUN_TIMEOUT=" + std::to_string(seconds) +
+                          " " + quoted(DOS_RUN) + " -l " +
+                          quoted(root_ + "/dosbox.log") + " " + quoted(root_ + "/c") +
+                          " 'SET PATH=C:\\BIN;Z:\\' 'SET LISTING=C:\\BIN\\LISTING.DAT' 'CD \\BOARD'";
+    for (const std::string& line : lines)
+        command += " " + quoted(line);
+    int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("DOSBox did not finish (" + std::to_string(status) +
+                                 "): " + slurp(root_ + "/dosbox.log"));
+}
+
+LoaderLog DosBoard::loader_log(std::string_view dos_path) const
+{
+    LoaderLog log;
+    std::istringstream text(read(dos_path));
+    std::string line;
+    while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        log.lines.push_back(line);
+    }
+    if (!log.lines.empty() && log.lines.back().starts_with("exit=")) {
+        std::istringstream fields(log.lines.back());
+        std::string field;
+        while (fields >> field) {
+            std::size_t equals = field.find('=');
+            log.summary.fields[field.substr(0, equals)] = field.substr(equals + 1);
+        }
+    }
+    return log;
+}
+
+Screen DosBoard::screen() const
+{
+    Screen screen;
+    std::string text = read("C:\\BIN\\SCREEN.TXT");
+    std::size_t end = text.find("\r\n");
+    if (end == std::string::npos)
+        return screen;
+    std::map<std::string, std::string> fields;
+    std::istringstream header(text.substr(0, end));
+    std::string field;
+    while (header >> field) {
+        std::size_t equals = field.find('=');
+        fields[field.substr(0, equals)] = field.substr(equals + 1);
+    }
+    screen.mode = hex(fields["mode"]);
+    screen.columns = hex(fields["cols"]);
+    screen.rows = hex(fields["rows"]);
+    screen.cursor_row = hex(fields["row"]);
+    screen.cursor_column = hex(fields["col"]);
+    screen.cursor_shape = hex(fields["shape"]);
+    std::size_t at = end + 2;
+    for (int row = 0; row < screen.rows && at + screen.columns <= text.size(); ++row) {
+        screen.text.push_back(text.substr(at, static_cast<std::size_t>(screen.columns)));
+        at += static_cast<std::size_t>(screen.columns) + 2;
+    }
+    screen.cells = read("C:\\BIN\\SCREEN.BIN");
+    return screen;
+}
+
+std::string banner_line()
+{
+    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
+}
+
+std::string report_start(std::string_view message)
+{
+    return "\r\n" + std::string(message) + " in module ROSTRUM  at address ";
+}
+
+long report_offset(const std::string& output)
+{
+    std::size_t at = output.find(" at address ");
+    if (at == std::string::npos || output.size() < at + 12 + 9)
+        return -1;
+    return std::stol(output.substr(at + 12 + 5, 4), nullptr, 16);
+}
+
+std::string function_at(long address)
+{
+    char command[512];
+    std::snprintf(command, sizeof command, "addr2line -f -C -e '%s' 0x%lx", ROSTRUM_DOS_ELF, address);
+    FILE* pipe = popen(command, "r");
+    if (pipe == nullptr)
+        return {};
+    char line[512] = {};
+    std::string function;
+    if (std::fgets(line, sizeof line, pipe) != nullptr)
+        function = line;
+    pclose(pipe);
+    while (!function.empty() && (function.back() == '\n' || function.back() == '\r'))
+        function.pop_back();
+    return function;
+}
+
+}  // namespace rostrum::dos
