@@ -25,14 +25,14 @@ _start:
     pop   %ax
     and   $0xF000, %ax
     cmp   $0xF000, %ax
-    je    .Lnot_386
+    je    processor_too_old
     or    $0xF000, %ax
     push  %ax
     popf
     pushf
     pop   %ax
     test  $0xF000, %ax
-    jz    .Lnot_386
+    jz    processor_too_old
     popf
 
     mov   $0x30, %ah
@@ -72,7 +72,7 @@ _start:
 .Lno_memory:
     mov   $out_of_memory_report, %si
     jmp   .Lreport_and_end
-.Lnot_386:
+processor_too_old:
     popf
     mov   $processor_report, %si
 .Lreport_and_end:

@@ -64,6 +64,8 @@ ConsoleFlags console;
 bool extended_error_known = false;  // MS-DOS 3.0 or later
 u16 block_paragraphs = 0;
 char environment_copy[256];
+char command_tail_copy[127];  // the prefix's tail area, which the system may reuse
+std::size_t command_tail_length = 0;
 char interpreter_tail[128];
 char empty_fcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
@@ -323,7 +325,9 @@ u16 resize_block(u16 paragraphs, u16& largest_free)
 
 StartResult memory_failure(u16 code)
 {
-    return code == 7 ? StartResult::arena_damaged : StartResult::memory_refused;
+    if (code == 7)
+        return StartResult::arena_damaged;
+    return code == 8 ? StartResult::memory_lost : StartResult::memory_refused;
 }
 
 // Grows the block by what was given up, else by as much as the system has.
@@ -333,9 +337,7 @@ StartResult take_memory_back(u16 given_up)
     u16 code = resize_block(block_paragraphs + given_up, largest_free);
     if (code == 8)
         code = resize_block(largest_free, largest_free);
-    if (code == 0)
-        return StartResult::ran;
-    return code == 8 ? StartResult::memory_lost : memory_failure(code);
+    return code == 0 ? StartResult::ran : memory_failure(code);
 }
 
 // Files.
@@ -443,7 +445,10 @@ Cause put_in_place()
     }
     cause = rename_file(r.new_name, r.target);
     if (cause != Cause::none) {
-        rename_file(r.aside_name, r.target);
+        // Should even that fail, both files stay: the listing under the
+        // aside name, the bulletin under the new one.
+        if (rename_file(r.aside_name, r.target) != Cause::none)
+            r.active = false;
         if (hidden)
             set_attributes(r.target, r.target_attributes);
         return cause;
@@ -465,6 +470,13 @@ StartUp DosPlatform::start_up()
     if (major == 2 && minor < 10)
         return StartUp::system_too_old;
     extended_error_known = major >= 3;
+
+    // The tail at 81h of the prefix, 127 bytes at most, ended by a CR.
+    const char* tail = reinterpret_cast<const char*>(0x81);
+    while (command_tail_length < sizeof command_tail_copy && tail[command_tail_length] != '\r') {
+        command_tail_copy[command_tail_length] = tail[command_tail_length];
+        ++command_tail_length;
+    }
     block_paragraphs = static_cast<u16>(prefix_word(0x02) - code_segment());
 
     for (std::size_t i = 0; i < sizeof own_vectors; ++i)
@@ -496,12 +508,7 @@ ConsoleFlags DosPlatform::console_flags()
 
 std::string_view DosPlatform::command_tail()
 {
-    // The tail at 81h of the prefix, 127 bytes at most, ended by a CR.
-    const char* tail = reinterpret_cast<const char*>(0x81);
-    std::size_t length = 0;
-    while (length < 127 && tail[length] != '\r')
-        ++length;
-    return {tail, length};
+    return {command_tail_copy, command_tail_length};
 }
 
 bool DosPlatform::environment_entry(std::size_t index, std::string_view& entry)
@@ -675,7 +682,8 @@ Cause DosPlatform::commit_replacement(FileHandle handle)
     if (cause == Cause::none)
         cause = put_in_place();
     if (cause != Cause::none) {
-        give_up_replacement();
+        if (replacement.active)
+            give_up_replacement();
         return cause;
     }
     replacement.active = false;
