@@ -91,7 +91,7 @@ std::size_t strlen(const char* text)
 // The core never indexes past a string's end; should the library's check
 // ever fire, the run ends as after any fault.
 namespace std {
-[[noreturn]] void __throw_out_of_range_fmt(const char*, ...)
+void __throw_out_of_range_fmt(const char*, ...)
 {
     end_after_arithmetic_fault();
 }
