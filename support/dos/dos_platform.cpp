@@ -416,6 +416,9 @@ Cause create_new_file(const char* name, FileHandle& handle)
     Cause cause = file_call(registers);
     if (cause == Cause::none)
         handle = registers.ax;
+    // The name was free, so a refused access can only mean a full directory.
+    if (cause == Cause::access_denied)
+        cause = Cause::no_room;
     return cause;
 }
 
