@@ -29,6 +29,7 @@ SECTIONS {
   __stack_top = .;
   /* The memory the program keeps, its prefix included, in paragraphs. */
   __memory_paragraphs = (__stack_top + 15) / 16;
-  ASSERT(__stack_top <= 0x10000, "image, data and stack exceed the 64 KB segment")
+  /* Below 64 KB, not at it: ESP's upper half must stay clear. */
+  ASSERT(__stack_top < 0x10000, "image, data and stack exceed the 64 KB segment")
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.group) }
 }
