@@ -16,7 +16,8 @@
 ;                      with this code: INT 24h is called as MS-DOS calls it
 ;       ah FF counts every call that can fail (for /F and /S) or every call
 ;       that reaches a disk (for /C); NAME limits the count to calls on
-;       that file (its path, or the name a handle was opened with)
+;       that file (its path's last part, or the name a handle was opened
+;       with; a * at its end matches any rest)
 ;   /Rah:n:0=NAME      before the n-th call of function ah on NAME, the file
 ;                      NAME is deleted (as if another program had done it)
 ;   /Vmaj:min          function 30h answers this version (/V2:A is 2.10)
@@ -46,10 +47,10 @@
 ; programs it starts ("c"): the registers AX BX CX DX, the file name, then
 ; "=" and the answer (C when the carry flag is set) and a mark: F failed,
 ; S shortened, R file deleted first, V version, X extended error, x extended error of a critical
-; error. A critical error is a line "! code", then "< answer" when the
-; handler returned to the system. The last line sums up the run:
+; error. A critical error ends its call's line with "! code"; a line
+; "< answer" follows when the handler returned to the system. The last line sums up the run:
 ;   exit=XXXX exec=XXXX v00=same v04=same v24=same v23=same brk=BB:AA
-;   shape=BBBB:AAAA pos=BBBB:AAAA free=BBBB:AAAA calls=n fallible=n disk=n
+;   shape=BBBB:AAAA pos=BBBB:AAAA free=BBBB:AAAA psp=XXXX calls=n fallible=n disk=n
 ;   [attr=XX]
 ; (B before the start, A after the end; pos is row * 100h + column,
 ; counted from 0; free is the largest free block in paragraphs).
@@ -890,6 +891,8 @@ critical_error:
         jne .kind
         mov ah, 3Fh                     ; the same on a write
 .kind:  mov [critical_kind], ah
+        mov al, ' '
+        call log_char
         mov al, '!'
         call log_char
         mov al, ' '
@@ -1056,6 +1059,8 @@ name_matches:
         jc .no
         lea si, [si+R_NAME]
 .compare:
+        cmp byte [si], '*'              ; the rest matches
+        je .done
         mov al, [es:di]
         call upper_case
         cmp al, [si]
@@ -1564,6 +1569,9 @@ write_summary:
         mov ax, [free_before]
         mov dx, [free_after]
         call log_pair
+        LOG_TEXT " psp="
+        mov ax, [program_psp]
+        call log_hex16
         LOG_TEXT " calls="
         mov ax, [calls]
         call log_decimal

@@ -1,0 +1,165 @@
+// ROSTRUM.COM's fatal error report in DOSBox: the call site it prints,
+// the return prompt and key wait on the console, and the critical error
+// of a write-protected disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cases/listing_cases.h"
+#include "dos_board.h"
+
+namespace rostrum::dos {
+namespace {
+
+const std::string rostrum_com = "C:\\BIN\\ROSTRUM.COM";
+
+
+TEST(CallSite, NamesTheFunctionOfTheFailingStep)
+{
+    struct Case {
+        const char* options;
+        const char* function;  // how its name begins
+    };
+    const Case cases[] = {
+        {"/F3D:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
+        {"/C3F:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
+        // A full buffer is written out while a line is written.
+        {"/F40:1:5=TOPTEN.*", "rostrum::(anonymous namespace)::write(rostrum::(anonymous namespace)::Line"},
+        {"/C40:1:A=TOPTEN.*", "rostrum::(anonymous namespace)::write(rostrum::(anonymous namespace)::Line"},
+        // The rest is written when the bulletin is closed.
+        {"/S40:3:1=TOPTEN.*", "rostrum::write_bulletin("},
+        {"/F4B:1:2", "rostrum::run("},
+    };
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    std::vector<std::string> lines;
+    int number = 0;
+    for (const Case& c : cases) {
+        std::string n = std::to_string(++number);
+        lines.push_back("MD \\C" + n);
+        lines.push_back("CD \\C" + n);
+        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\C" + n + ".LOG " + c.options + " " + rostrum_com +
+                        " mud_flats_bbs > C:\\BIN\\C" + n + ".OUT");
+    }
+    board.run(lines);
+    number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string n = std::to_string(++number);
+        std::string output = board.read("C:\\BIN\\C" + n + ".OUT");
+        LoaderSummary summary = board.loader_log("C:\\BIN\\C" + n + ".LOG").summary;
+        // The segment is the program's own: a .COM runs in its PSP's.
+        std::size_t at = output.find(" at address ");
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.substr(at + 12, 4), summary["psp"]);
+        long offset = report_offset(output);
+        EXPECT_TRUE(function_at(offset).starts_with(c.function)) << function_at(offset) << "\n" << output;
+    }
+}
+
+// ------------------------------------------------------------ the key wait
+
+const std::string prompt = "Hit any key to return to system";
+
+std::string padded(const std::string& text, int columns)
+{
+    std::string row = text;
+    row.resize(static_cast<std::size_t>(columns), ' ');
+    return row;
+}
+
+TEST(KeyWait, KeysTypedBeforeThePromptDoNotEndItTheNextKeyDoes)
+{
+    DosBoard board;
+    // No listing at all: "Input past end of file" after the banner. An "x"
+    // typed at once, long before the prompt; Enter four ticks after the
+    // key wait began.
+    board.lister_writes("");
+    board.run({"C:\\BIN\\LOADER /D /K1:2D78 /k4:1C0D " + rostrum_com + " mud_flats_bbs"});
+    LoaderLog log = board.loader_log();
+    std::vector<std::string> waits = log.calls_of(0x0C);
+    ASSERT_EQ(waits.size(), 1u);
+    // Function 0Ch with 07h, answered by the Enter key, not the "x".
+    EXPECT_TRUE(waits[0].starts_with("P 0C07 ")) << waits[0];
+    EXPECT_TRUE(waits[0].ends_with("= 0C0D  ")) << waits[0];
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    EXPECT_TRUE(log.summary.restored());
+
+    Screen screen = board.screen();
+    ASSERT_EQ(screen.rows, 25);
+    std::string banner = banner_line().substr(0, 76);
+    EXPECT_EQ(screen.text[0], padded(banner, 80));
+    EXPECT_EQ(screen.text[1], padded("", 80));
+    std::string report = screen.text[2];
+    EXPECT_TRUE(report.starts_with("Input past end of file in module ROSTRUM  at address ")) << report;
+    EXPECT_EQ(screen.text[3], padded("", 80));
+    // No echo of the key: the prompt stands alone on its row, and the CR LF
+    // after the key leaves the cursor at the start of the next one.
+    EXPECT_EQ(screen.text[4], padded(prompt, 80));
+    EXPECT_EQ(screen.cursor_row, 5);
+    EXPECT_EQ(screen.cursor_column, 0);
+    for (int row = 5; row < screen.rows; ++row)
+        EXPECT_EQ(screen.text[static_cast<std::size_t>(row)], padded("", 80)) << "row " << row + 1;
+    std::string shape = log.summary["shape"];
+    EXPECT_EQ(screen.cursor_shape, std::stoi(shape.substr(0, 4), nullptr, 16));
+}
+
+TEST(KeyWait, WithStandardInputRedirectedThereIsNoPromptAndNoWait)
+{
+    DosBoard board;
+    board.lister_writes("");
+    board.run({"C:\\BIN\\LOADER /D " + rostrum_com + " mud_flats_bbs < NUL"}, 20);
+    LoaderLog log = board.loader_log();
+    EXPECT_TRUE(log.calls_of(0x0C).empty());
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    Screen screen = board.screen();
+    ASSERT_GE(screen.text.size(), 4u);
+    EXPECT_TRUE(screen.text[2].starts_with("Input past end of file in module ROSTRUM  at address "));
+    for (const std::string& row : screen.text)
+        EXPECT_EQ(row.find("Hit any key"), std::string::npos) << row;
+    EXPECT_EQ(screen.cursor_row, 3);
+    EXPECT_EQ(screen.cursor_column, 0);
+}
+
+TEST(KeyWait, WithStandardOutputRedirectedThereIsNoPromptAndNoWait)
+{
+    DosBoard board;
+    board.lister_writes("");
+    board.run({"C:\\BIN\\LOADER " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"}, 20);
+    LoaderLog log = board.loader_log();
+    EXPECT_TRUE(log.calls_of(0x0C).empty());
+    std::string output = board.read("C:\\BIN\\OUT.TXT");
+    EXPECT_TRUE(output.starts_with(banner_line() + report_start("Input past end of file"))) << output;
+    EXPECT_EQ(output.find("Hit any key"), std::string::npos);
+}
+
+// ------------------------------------------------------------ critical errors
+
+TEST(CriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanwhile)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    // The write meets a write-protected disk; the disk reset that follows
+    // meets a critical error in its turn.
+    board.run({"C:\\BIN\\LOADER /C40:1:0=TOPTEN.* /C0D:1:C " + rostrum_com +
+               " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
+    LoaderLog log = board.loader_log();
+    std::vector<std::string> resets = log.calls_of(0x0D);
+    ASSERT_EQ(resets.size(), 1u);
+    // The critical error during the reset, and the handler's answer 0: ignore.
+    EXPECT_TRUE(resets[0].ends_with(" ! 0C")) << resets[0];
+    auto reset = std::find(log.lines.begin(), log.lines.end(), resets[0]);
+    ASSERT_LT(reset + 1, log.lines.end());
+    EXPECT_EQ(*(reset + 1), "< 00");
+    std::string output = board.read("C:\\BIN\\OUT.TXT");
+    EXPECT_TRUE(output.starts_with(banner_line() + report_start("Permission denied"))) << output;
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    EXPECT_TRUE(log.summary.restored());
+    EXPECT_EQ(board.names("C:\\BOARD"), std::vector<std::string>{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), cases::sample_listing());
+}
+
+}  // namespace
+}  // namespace rostrum::dos
