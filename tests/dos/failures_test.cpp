@@ -207,11 +207,14 @@ TEST(Failures, WritingTheBulletin)
         {"open: no free handle", "/F3D:2:4=TOPTEN.TXT", 67, nullptr, Left::listing, true},
         {"open: another refusal", "/F3D:2:C=TOPTEN.TXT", 75, nullptr, Left::listing, true},
         {"open: write-protected", "/C3D:2:0=TOPTEN.TXT", 70, nullptr, Left::listing, true},
-        {"create: access denied", "/F5B:1:5", 75, nullptr, Left::listing, true},
+        // The new file's name was found free just before: access denied
+        // there is MS-DOS's answer for a directory with no room left.
+        {"create: the directory is full", "/F5B:1:5", 67, nullptr, Left::listing, true},
         {"create: path not found", "/F5B:1:3", 76, nullptr, Left::listing, true},
         {"create: file not found", "/F5B:1:2", 53, nullptr, Left::listing, true},
         {"create: no free handle", "/F5B:1:4", 67, nullptr, Left::listing, true},
-        {"create on 2.10: access denied", on_dos_2 + "/F3C:1:5", 75, nullptr, Left::listing, true},
+        {"create on 2.10: the directory is full", on_dos_2 + "/F3C:1:5", 67, nullptr, Left::listing, true},
+        {"create: another refusal", "/F5B:1:C", 67, nullptr, Left::listing, true},
         {"write: the disk is full", "/S40:1:40=TOPTEN.*", 61, nullptr, Left::listing, true},
         {"write: the last block is stored short", "/S40:3:1=TOPTEN.*", 61, nullptr, Left::listing, true},
         {"write: access denied", "/F40:1:5=TOPTEN.*", 75, nullptr, Left::listing, true},
