@@ -456,10 +456,14 @@ Cause put_in_place()
             set_attributes(r.target, r.target_attributes);
         return cause;
     }
-    delete_file(r.aside_name);
-    if (r.target_attributes != new_file_attributes)
-        set_attributes(r.target, r.target_attributes);
-    return Cause::none;
+    // The bulletin is in place: a failure from here on is reported, but
+    // there is no replacement left to give up.
+    r.active = false;
+    cause = delete_file(r.aside_name);
+    Cause kept = r.target_attributes != new_file_attributes
+                     ? set_attributes(r.target, r.target_attributes)
+                     : Cause::none;
+    return cause != Cause::none ? cause : kept;
 }
 
 }  // namespace
