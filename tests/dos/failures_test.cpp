@@ -131,6 +131,10 @@ TEST(Failures, AtStartUp)
         {"a system older than 2.0 ends at once, without a word", "/V1:0", 0, nullptr, Left::nothing, false},
         {"2.0 is too old", "/V2:0", 0, "Requires DOS 2.10 or later", Left::nothing, false},
         {"too little memory for the data", "/M600", 0, "Out of memory", Left::nothing, false},
+        // The processor check itself, unchanged, with the FLAGS that an
+        // 8086 and an 80286 store.
+        {"an 8086", "/P8", 0, "Requires an 80386 or later", Left::nothing, false},
+        {"an 80286", "/P2", 0, "Requires an 80386 or later", Left::nothing, false},
     });
 }
 

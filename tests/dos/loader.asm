@@ -38,6 +38,11 @@
 ;                      attributes the loader keeps for a name, its 4301h,
 ;                      3Ch, 5Bh (which add the archive bit, as MS-DOS does),
 ;                      56h and 41h calls change them
+;   /P8, /P2           the program runs as on an 8086 or an 80286: its start
+;                      is single-stepped up to its first INT instruction, and
+;                      the FLAGS each PUSHF stores read as those processors
+;                      store them (bits 12 to 15 always set on an 8086,
+;                      always clear on an 80286 in real mode)
 ;   /D                 SCREEN.TXT and SCREEN.BIN beside the log: the screen
 ;                      as the program left it
 ; Without /T the tail is the rest of the line after PROGRAM, its blank
@@ -102,7 +107,13 @@ start:  mov sp, stack_top
         call hook_vectors
         call set_up_start
         call hog_memory
+        cmp byte [processor], 0
+        jne .traced
         call start_program
+        jmp .ended
+.traced:
+        call start_traced
+.ended:
         call free_hog
         call unhook_vectors
         call note_after
@@ -355,12 +366,13 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRVXKkBAMTELDG"
+option_letters: db "FSCRVXKkBAMTELDGP"
 option_count equ $ - option_letters
 option_handlers:
         dw option_rule, option_rule, option_rule, option_rule, option_version, option_extended
         dw option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
+        dw option_processor
 
 option_rule:                            ; AL = kind
         mov di, [rule_count]
@@ -485,6 +497,12 @@ option_attributes:                      ; /Gattr=NAME
         clc
         ret
 .bad:   stc
+        ret
+
+option_processor:                       ; /P8 or /P2
+        call hex_number
+        mov [processor], al
+        clc
         ret
 
 option_dump:
@@ -1348,6 +1366,109 @@ new_attributes:
         clc
         ret
 
+; Loads the program (4B01h), then enters it with the trap flag set, the
+; way a debugger does; it ends through its PSP's terminate address.
+start_traced:
+        mov ax, 3501h
+        int 21h
+        mov [old01], bx
+        mov [old01+2], es
+        push cs
+        pop es
+        mov ax, 2501h
+        mov dx, trap
+        int 21h
+        mov word [ticks], 0
+        mov byte [running], 1
+        mov [saved_sp], sp
+        mov ax, 4B01h
+        mov dx, program
+        mov bx, exec_block
+        int 21h
+        jc .refused
+        mov ah, 62h                     ; the program's PSP is the current one
+        pushf
+        call far [old21]
+        mov [program_psp], bx
+        mov es, bx
+        mov word [es:0Ah], after_traced
+        mov [es:0Ch], cs
+        les si, [block_csip]
+        cmp byte [es:si], 9Ch           ; a PUSHF first
+        jne .enter
+        mov byte [pushf_done], 1
+.enter: mov bx, [program_psp]
+        cli
+        mov ss, [block_sssp+2]
+        mov sp, [block_sssp]
+        sti
+        push word 0302h                 ; IF and TF
+        push word [cs:block_csip+2]
+        push word [cs:block_csip]
+        mov ds, bx
+        mov es, bx
+        xor ax, ax
+        xor bx, bx
+        iret
+.refused:
+        mov [exec_error], ax
+        mov word [exit_code], 0FFh
+        mov byte [running], 0
+        jmp restore_trap
+
+after_traced:
+        cli
+        mov bx, cs
+        mov ss, bx
+        mov sp, [cs:saved_sp]
+        sti
+        mov ds, bx
+        mov es, bx
+        mov byte [running], 0
+        mov ah, 4Dh
+        int 21h
+        mov [exit_code], ax
+restore_trap:
+        push ds
+        lds dx, [old01]
+        mov ax, 2501h
+        int 21h
+        pop ds
+        ret
+
+; After each instruction of the traced start: a PUSHF just done has its
+; word changed; a POPF next gets the trap flag in its word, so that the
+; tracing goes on; an INT next ends the tracing.
+trap:   push bp
+        mov bp, sp
+        push ax
+        push si
+        push ds
+        cmp byte [cs:pushf_done], 0
+        je .next
+        mov byte [cs:pushf_done], 0
+        cmp byte [cs:processor], 8
+        jne .p286
+        or word [bp+8], 0F000h
+        jmp .next
+.p286:  and word [bp+8], 0FFFh
+.next:  lds si, [bp+2]
+        mov al, [si]
+        cmp al, 9Ch
+        jne .popf
+        mov byte [cs:pushf_done], 1
+.popf:  cmp al, 9Dh                     ; a POPF keeps the trap flag
+        jne .int
+        or word [bp+8], 100h
+.int:   cmp al, 0CDh
+        jne .r
+        and word [bp+6], ~100h
+.r:     pop ds
+        pop si
+        pop ax
+        pop bp
+        iret
+
 hook1c: inc word [cs:ticks]
         push ax
         push cx
@@ -1743,6 +1864,8 @@ block_env:  dw 0
 block_tail: dw tail, 0
 block_fcb1: dw empty_fcb, 0
 block_fcb2: dw empty_fcb, 0
+block_sssp: dd 0                        ; given by function 4B01h
+block_csip: dd 0
 empty_fcb:  times 37 db 0
 log_end:    dw log_buffer
 
@@ -1752,6 +1875,9 @@ own_psp:        resw 1
 program_psp:    resw 1
 old21:          resd 1
 old1c:          resd 1
+old01:          resd 1
+processor:      resb 1
+pushf_done:     resb 1
 saved_sp:       resw 1
 running:        resb 1
 exit_code:      resw 1
