@@ -20,6 +20,10 @@
 ;       with; a * at its end matches any rest)
 ;   /Rah:n:0=NAME      before the n-th call of function ah on NAME, the file
 ;                      NAME is deleted (as if another program had done it)
+;   /Iah:n:vec[=NAME]  the n-th call of function ah does not reach the system:
+;                      interrupt vec is raised in its place, with the frame
+;                      of the call, as the processor raises a divide error
+;                      (00h) or an overflow (04h) right after it
 ;   /Vmaj:min          function 30h answers this version (/V2:A is 2.10)
 ;   /Xax:bx:cx         function 59h answers these registers
 ;   /Kticks:key        puts key (scan code * 100h + character) into the
@@ -366,10 +370,11 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRVXKkBAMTELDGP"
+option_letters: db "FSCRIVXKkBAMTELDGP"
 option_count equ $ - option_letters
 option_handlers:
-        dw option_rule, option_rule, option_rule, option_rule, option_version, option_extended
+        dw option_rule, option_rule, option_rule, option_rule, option_rule, option_version
+        dw option_extended
         dw option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
         dw option_processor
@@ -755,7 +760,35 @@ hook21: push bp
         je shorten_call
         cmp al, 'R'
         je remove_first
+        cmp al, 'I'
+        je raise_interrupt
         jmp critical_error
+
+raise_interrupt:
+        mov si, FIRED
+        mov bx, [si+R_VALUE]
+        and bx, 0FFh
+        shl bx, 2
+        xor ax, ax
+        mov es, ax
+        mov eax, [es:bx]
+        mov [raised_vector], eax
+        mov al, ' '
+        call log_char
+        mov al, 'I'
+        call log_char
+        call log_crlf
+        lea sp, [bp-16]
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        pop es
+        pop ds
+        pop bp
+        jmp far [cs:raised_vector]
 
 remove_first:
         mov si, FIRED
@@ -1877,6 +1910,7 @@ old21:          resd 1
 old1c:          resd 1
 old01:          resd 1
 processor:      resb 1
+raised_vector:  resd 1
 pushf_done:     resb 1
 saved_sp:       resw 1
 running:        resb 1

@@ -22,7 +22,7 @@ TEST(CallSite, NamesTheFunctionOfTheFailingStep)
         const char* options;
         const char* function;  // how its name begins
     };
-    const Case cases[] = {
+    const Case failures[] = {
         {"/F3D:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
         {"/C3F:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
         // A full buffer is written out while a line is written.
@@ -36,7 +36,7 @@ TEST(CallSite, NamesTheFunctionOfTheFailingStep)
     board.lister_writes(cases::sample_listing());
     std::vector<std::string> lines;
     int number = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : failures) {
         std::string n = std::to_string(++number);
         lines.push_back("MD \\C" + n);
         lines.push_back("CD \\C" + n);
@@ -45,7 +45,7 @@ TEST(CallSite, NamesTheFunctionOfTheFailingStep)
     }
     board.run(lines);
     number = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : failures) {
         SCOPED_TRACE(c.options);
         std::string n = std::to_string(++number);
         std::string output = board.read("C:\\BIN\\C" + n + ".OUT");
@@ -159,6 +159,57 @@ TEST(CriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanwhil
     EXPECT_TRUE(log.summary.restored());
     EXPECT_EQ(board.names("C:\\BOARD"), std::vector<std::string>{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), cases::sample_listing());
+}
+
+}  // namespace
+}  // namespace rostrum::dos
+
+namespace rostrum::dos {
+namespace {
+
+// ------------------------------------------------------------ processor faults
+
+TEST(ProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
+{
+    struct Case {
+        const char* what;
+        const char* options;
+    };
+    // The loader raises the interrupt right after one of the program's
+    // calls, as the processor would after a faulting instruction there.
+    const Case faults[] = {
+        {"a divide error while the listing is read", "/I3F:1:0=TOPTEN.TXT"},
+        {"an overflow while the bulletin is written", "/I40:1:4=TOPTEN.*"},
+    };
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    std::vector<std::string> lines;
+    int number = 0;
+    for (const Case& c : faults) {
+        std::string n = std::to_string(++number);
+        lines.push_back("MD \\F" + n);
+        lines.push_back("CD \\F" + n);
+        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\F" + n + ".LOG " + c.options + " " + rostrum_com +
+                        " mud_flats_bbs > C:\\BIN\\F" + n + ".OUT");
+    }
+    board.run(lines, 20);
+    number = 0;
+    for (const Case& c : faults) {
+        SCOPED_TRACE(c.what);
+        std::string n = std::to_string(++number);
+        LoaderLog log = board.loader_log("C:\\BIN\\F" + n + ".LOG");
+        // The interrupt was raised, and the run went on to its ending.
+        bool raised = std::any_of(log.lines.begin(), log.lines.end(),
+                                  [](const std::string& line) { return line.ends_with(" I"); });
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(log.summary.exit_code(), 1);
+        EXPECT_TRUE(log.summary.restored()) << log.lines.back();
+        std::string free = log.summary["free"];
+        EXPECT_EQ(free.substr(0, 4), free.substr(5));
+        EXPECT_TRUE(board.read("C:\\BIN\\F" + n + ".OUT").starts_with(banner_line()));
+        EXPECT_EQ(board.names("C:\\F" + n), std::vector<std::string>{"TOPTEN.TXT"});
+        EXPECT_EQ(board.read("C:\\F" + n + "\\TOPTEN.TXT"), cases::sample_listing());
+    }
 }
 
 }  // namespace
