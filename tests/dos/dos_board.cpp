@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,19 +225,41 @@ long report_offset(const std::string& output)
 
 std::string function_at(long address)
 {
-    char command[512];
-    std::snprintf(command, sizeof command, "addr2line -f -C -e '%s' 0x%lx", ROSTRUM_DOS_ELF, address);
-    FILE* pipe = popen(command, "r");
-    if (pipe == nullptr)
-        return {};
-    char line[512] = {};
-    std::string function;
-    if (std::fgets(line, sizeof line, pipe) != nullptr)
-        function = line;
-    pclose(pipe);
-    while (!function.empty() && (function.back() == '\n' || function.back() == '\r'))
-        function.pop_back();
-    return function;
+    // With a section per function, the map names each .text section and
+    // gives its address and size, on its line or the next.
+    std::ifstream map(ROSTRUM_DOS_MAP);
+    std::string line;
+    std::string section;
+    while (std::getline(map, line)) {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first.starts_with(".text.")) {
+            section = first.substr(6);
+            if (!(fields >> first))
+                continue;  // the address is on the next line
+        } else if (section.empty()) {
+            continue;
+        }
+        std::string size;
+        if (!first.starts_with("0x") || !(fields >> size) || !size.starts_with("0x")) {
+            section.clear();
+            continue;
+        }
+        long start = std::stol(first, nullptr, 16);
+        long length = std::stol(size, nullptr, 16);
+        std::string name = section;
+        section.clear();
+        if (address >= start && address < start + length) {
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+            if (status == 0 && demangled != nullptr)
+                name = demangled;
+            std::free(demangled);
+            return name;
+        }
+    }
+    return {};
 }
 
 }  // namespace rostrum::dos

@@ -78,7 +78,8 @@ std::string report_start(std::string_view message);
 // image; -1 when the text holds no report.
 long report_offset(const std::string& output);
 
-// The function of ROSTRUM.COM that holds this address, from the link map.
+// The function of ROSTRUM.COM that holds this address, from the link map;
+// empty when none does.
 std::string function_at(long address);
 
 }  // namespace rostrum::dos

@@ -173,6 +173,7 @@ TEST(Failures, ReadingTheCallerListing)
          Left::listing, true},
         {"open: a sharing violation's own code", "/F3D:1:20=TOPTEN.TXT", 70, nullptr, Left::listing, true},
         {"open: no free handle", "/F3D:1:4=TOPTEN.TXT", 53, nullptr, Left::listing, true},
+        {"open: no memory", "/F3D:1:8=TOPTEN.TXT", 7, nullptr, Left::listing, true},
         {"open: another refusal", "/F3D:1:C=TOPTEN.TXT", 53, nullptr, Left::listing, true},
         {"open on 2.10: access denied, no extended error", on_dos_2 + sharing + "/F3D:1:5=TOPTEN.TXT", 75,
          nullptr, Left::listing, true},
@@ -209,6 +210,7 @@ TEST(Failures, WritingTheBulletin)
          true},
         {"open: path not found", "/F3D:2:3=TOPTEN.TXT", 76, nullptr, Left::listing, true},
         {"open: no free handle", "/F3D:2:4=TOPTEN.TXT", 67, nullptr, Left::listing, true},
+        {"open: no memory", "/F3D:2:8=TOPTEN.TXT", 7, nullptr, Left::listing, true},
         {"open: another refusal", "/F3D:2:C=TOPTEN.TXT", 75, nullptr, Left::listing, true},
         {"open: write-protected", "/C3D:2:0=TOPTEN.TXT", 70, nullptr, Left::listing, true},
         // The new file's name was found free just before: access denied

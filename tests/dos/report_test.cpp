@@ -135,6 +135,46 @@ TEST(KeyWait, WithStandardOutputRedirectedThereIsNoPromptAndNoWait)
     EXPECT_EQ(output.find("Hit any key"), std::string::npos);
 }
 
+TEST(KeyWait, NoneAfterAShortReport)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.run({"C:\\BIN\\LOADER /D /V2:0 /K1:2D78 " + rostrum_com + " mud_flats_bbs"}, 20);
+    LoaderLog log = board.loader_log();
+    EXPECT_TRUE(log.calls_of(0x0C).empty());
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    EXPECT_TRUE(log.summary.restored());
+    Screen screen = board.screen();
+    std::string shown;
+    for (const std::string& row : screen.text)
+        shown += row;
+    EXPECT_NE(shown.find("Requires DOS 2.10 or later"), std::string::npos);
+    EXPECT_EQ(shown.find("Hit any key"), std::string::npos);
+}
+
+// ------------------------------------------------------------ the ending
+
+TEST(Ending, AFailureWhileClosingAfterAReportIsASecondReport)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    // The read is refused; the ending then cannot close the listing either.
+    board.run({"C:\\BIN\\LOADER /F3F:1:5=TOPTEN.TXT /F3E:1:6=TOPTEN.TXT " + rostrum_com +
+               " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
+    LoaderLog log = board.loader_log();
+    std::string output = board.read("C:\\BIN\\OUT.TXT");
+    std::string report = report_start("Path/File access error") + log.summary["psp"] + ":";
+    ASSERT_TRUE(output.starts_with(banner_line() + report)) << output;
+    std::string rest = output.substr(banner_line().size() + report.size() + 6);
+    EXPECT_TRUE(rest.starts_with(report)) << output;
+    EXPECT_EQ(rest.size(), report.size() + 6) << output;
+    // The channel counts as closed: the close is not tried again.
+    EXPECT_EQ(log.calls_of(0x3E).size(), 1u);
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    EXPECT_TRUE(log.summary.restored());
+    EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), cases::sample_listing());
+}
+
 // ------------------------------------------------------------ critical errors
 
 TEST(CriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanwhile)
