@@ -5,8 +5,9 @@
 ; fails them on a real machine: an error code, a write that stores less
 ; than asked, a critical error handed to the program's INT 24h handler from
 ; inside the failing call, an older system version, an extended error, too
-; little memory. It types keys into the BIOS keyboard buffer at given times
-; and can dump the screen the program left.
+; little memory, a divide error, an older processor. It types keys into the
+; BIOS keyboard buffer at given times and can dump the screen the program
+; left.
 ;
 ; usage: LOADER [options] PROGRAM [tail]
 ; Numbers are hexadecimal; an option holds no blank.
@@ -55,20 +56,24 @@
 ; The log has a line per system call of the program ("P") and of the
 ; programs it starts ("c"): the registers AX BX CX DX, the file name, then
 ; "=" and the answer (C when the carry flag is set) and a mark: F failed,
-; S shortened, R file deleted first, V version, X extended error, x extended error of a critical
-; error. A critical error ends its call's line with "! code"; a line
-; "< answer" follows when the handler returned to the system. The last line sums up the run:
-;   exit=XXXX exec=XXXX v00=same v04=same v24=same v23=same brk=BB:AA
-;   shape=BBBB:AAAA pos=BBBB:AAAA free=BBBB:AAAA psp=XXXX calls=n fallible=n disk=n
-;   [attr=XX]
+; S shortened, R file deleted first, V version, X extended error, x the
+; extended error of a critical error. A critical error ends its call's line
+; with "! code", a raised interrupt with "I"; a line "< answer" follows
+; when the critical-error handler returned to the system. The last line
+; sums up the run:
+;   exit=XXXX exec=XXXX v00=same v04=same v23=same v24=same brk=BB:AA
+;   shape=BBBB:AAAA pos=BBBB:AAAA free=BBBB:AAAA psp=XXXX calls=n
+;   fallible=n disk=n [attr=XX]
 ; (B before the start, A after the end; pos is row * 100h + column,
-; counted from 0; free is the largest free block in paragraphs).
+; counted from 0; free is the largest free block in paragraphs; calls,
+; fallible and disk count the program's calls, those that can fail and
+; those that reach a disk, as the FF rules count them).
         cpu 386
         org 100h
 
 RULES     equ 8
 RULE_SIZE equ 24
-R_KIND    equ 0          ; 'F', 'S', 'C'
+R_KIND    equ 0          ; 'F', 'S', 'C', 'R', 'I'
 R_FUNC    equ 1
 R_NTH     equ 2
 R_VALUE   equ 4
