@@ -142,6 +142,9 @@ TEST(Failures, RunningTheLister)
 {
     run_rows({
         {"no memory to load the interpreter", "/F4B:1:8", 7, nullptr, Left::nothing, false},
+        // Memory really too short: room for ROSTRUM.COM, none for the
+        // interpreter once ROSTRUM.COM has given back what it can.
+        {"too little memory left for the interpreter", "/MD20", 7, nullptr, Left::nothing, false},
         {"no interpreter at its path", "/F4B:1:2", 5, nullptr, Left::nothing, false},
         {"an interpreter that cannot be loaded", "/F4B:1:B", 5, nullptr, Left::nothing, false},
         {"memory records damaged when memory is handed back", "/F4A:1:7", 0, "DOS memory-arena error",
