@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/board_phone.h"
 
@@ -143,7 +144,30 @@ void DosBoard::lister_writes(const std::string& listing) const
 
 void DosBoard::run(const std::vector<std::string>& lines, int seconds) const
 {
-    std::string command = "DOSBOX=" + quoted(DOSBOX) + " DOS_RUN_TIMEOUT=" + std::to_string(seconds) +
+    run_dosbox(lines, seconds, false);
+}
+
+void DosBoard::run_as_ordinary_user(const std::vector<std::string>& lines, int seconds) const
+{
+    run_dosbox(lines, seconds, true);
+}
+
+void DosBoard::make_read_only(std::string_view dos_path) const
+{
+    fs::permissions(host_path(dos_path), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+void DosBoard::run_dosbox(const std::vector<std::string>& lines, int seconds, bool ordinary_user) const
+{
+    std::string user;
+    if (ordinary_user && geteuid() == 0) {
+        // The board becomes nobody's; DOSBox runs as nobody.
+        std::string chown = "chown -R nobody " + quoted(root_);
+        if (std::system(chown.c_str()) != 0)
+            throw std::runtime_error("cannot give the board to nobody");
+        user = "runuser -u nobody -- ";
+    }
+    std::string command = user + "env DOSBOX=" + quoted(DOSBOX) + " DOS_RUN_TIMEOUT=" + std::to_string(seconds) +
                           " " + quoted(DOS_RUN) + " -l " +
                           quoted(root_ + "/dosbox.log") + " " + quoted(root_ + "/c") +
                           " 'SET PATH=C:\\BIN;Z:\\' 'SET LISTING=C:\\BIN\\LISTING.DAT' 'CD \\BOARD'";
@@ -203,6 +227,11 @@ Screen DosBoard::screen() const
     }
     screen.cells = read("C:\\BIN\\SCREEN.BIN");
     return screen;
+}
+
+bool can_run_as_ordinary_user()
+{
+    return geteuid() != 0 || std::system("runuser -u nobody -- true 2>/dev/null") == 0;
 }
 
 std::string banner_line()

@@ -59,13 +59,22 @@ public:
     // are set up; DOSBox ends after the last one, or is stopped after
     // `seconds` (a test failure).
     void run(const std::vector<std::string>& lines, int seconds = 30) const;
+    // The same with DOSBox run by an ordinary user (under root, "nobody"),
+    // so that a file without write permission is refused as on a machine
+    // where it is read-only.
+    void run_as_ordinary_user(const std::vector<std::string>& lines, int seconds = 30) const;
+    void make_read_only(std::string_view dos_path) const;
 
     LoaderLog loader_log(std::string_view dos_path = "C:\\BIN\\LOADER.LOG") const;
     Screen screen() const;
 
 private:
+    void run_dosbox(const std::vector<std::string>& lines, int seconds, bool ordinary_user) const;
     std::string root_;
 };
+
+// Whether DosBoard::run_as_ordinary_user can work here.
+bool can_run_as_ordinary_user();
 
 // The banner line a complete run writes to a redirected standard output.
 std::string banner_line();

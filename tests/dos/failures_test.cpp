@@ -241,5 +241,27 @@ TEST(Failures, WritingTheBulletin)
     });
 }
 
+TEST(RealFaults, AReadOnlyListingIsReadThenRefusedForTheBulletin)
+{
+    if (!can_run_as_ordinary_user())
+        GTEST_SKIP() << "cannot run DOSBox as an ordinary user here, and root ignores permissions";
+    DosBoard board;
+    // The lister's redirection cannot write the file either, so the
+    // listing already there is read and then cannot be replaced.
+    board.lister_writes(cases::sample_listing());
+    board.write("C:\\BOARD\\TOPTEN.TXT", cases::sample_listing());
+    board.make_read_only("C:\\BOARD\\TOPTEN.TXT");
+    board.run_as_ordinary_user({"C:\\BIN\\LOADER C:\\BIN\\ROSTRUM.COM mud_flats_bbs > C:\\BIN\\OUT.TXT"});
+    LoaderLog log = board.loader_log();
+    std::string output = board.read("C:\\BIN\\OUT.TXT");
+    std::string expected = banner_line() + report_start("Path/File access error") + log.summary["psp"] + ":";
+    EXPECT_TRUE(output.starts_with(expected)) << output;
+    EXPECT_EQ(output.size(), expected.size() + 6);
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    EXPECT_TRUE(log.summary.restored());
+    EXPECT_EQ(board.names("C:\\BOARD"), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), cases::sample_listing());
+}
+
 }  // namespace
 }  // namespace rostrum::dos
