@@ -30,6 +30,7 @@
 ;   /Kticks:key        puts key (scan code * 100h + character) into the
 ;                      keyboard buffer ticks timer ticks after the start
 ;   /kticks:key        the same, counted from the program's first 0Ch call
+;   /jticks:key        the same, counted from the program's first 06h call
 ;   /Bv                Ctrl-Break checking set to v before the start
 ;   /Amode             video mode set (INT 10h) before the start
 ;   /Mparas            only about paras paragraphs left free for the start
@@ -81,7 +82,7 @@ R_SEEN    equ 6
 R_NAME    equ 8          ; 16 bytes, NUL-ended; empty for any file
 KEYS      equ 6
 KEY_SIZE  equ 8
-K_KIND    equ 0          ; 'K' or 'k'
+K_KIND    equ 0          ; 'K', 'k' or 'j'
 K_DONE    equ 1
 K_TICKS   equ 2
 K_KEY     equ 4
@@ -375,12 +376,12 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRIVXKkBAMTELDGP"
+option_letters: db "FSCRIVXKkjBAMTELDGP"
 option_count equ $ - option_letters
 option_handlers:
         dw option_rule, option_rule, option_rule, option_rule, option_rule, option_version
         dw option_extended
-        dw option_key, option_key, option_break, option_mode, option_memory
+        dw option_key, option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
         dw option_processor
 
@@ -744,6 +745,14 @@ hook21: push bp
         mov bx, [ticks]
         mov [ticks_0c], bx
 .not_key_wait:
+        cmp al, 06h
+        jne .not_output
+        cmp byte [seen_06], 0
+        jne .not_output
+        mov byte [seen_06], 1
+        mov bx, [ticks]
+        mov [ticks_06], bx
+.not_output:
         cmp al, 30h
         je answer_version
         cmp al, 59h
@@ -1519,9 +1528,16 @@ hook1c: inc word [cs:ticks]
         mov ax, [cs:ticks]
         cmp byte [cs:si+K_KIND], 'K'
         je .due
+        cmp byte [cs:si+K_KIND], 'j'
+        je .from_06
         cmp byte [cs:seen_0c], 0
         je .next
         sub ax, [cs:ticks_0c]
+        jmp .due
+.from_06:
+        cmp byte [cs:seen_06], 0
+        je .next
+        sub ax, [cs:ticks_06]
 .due:   cmp ax, [cs:si+K_TICKS]
         jb .next
         push cx
@@ -1924,6 +1940,8 @@ exec_error:     resw 1
 ticks:          resw 1
 ticks_0c:       resw 1
 seen_0c:        resb 1
+ticks_06:       resw 1
+seen_06:        resb 1
 version_on:     resb 1
 version:        resw 1
 extended_on:    resb 1

@@ -106,6 +106,25 @@ TEST(KeyWait, KeysTypedBeforeThePromptDoNotEndItTheNextKeyDoes)
     EXPECT_EQ(screen.cursor_shape, std::stoi(shape.substr(0, 4), nullptr, 16));
 }
 
+TEST(KeyWait, AKeyDuringThePauseIsDiscardedToo)
+{
+    DosBoard board;
+    board.lister_writes("");
+    // The report and the prompt take far less than a tick; the pause after
+    // the prompt lasts about five. A "y" two ticks after the report began
+    // falls into the pause, Enter comes after the wait began.
+    // The same "y" sixteen ticks after the report began, when the wait has
+    // begun, ends it.
+    board.run({"C:\\BIN\\LOADER /j2:1579 /k4:1C0D " + rostrum_com + " mud_flats_bbs",
+               "C:\\BIN\\LOADER /LC:\\BIN\\LATE.LOG /j10:1579 " + rostrum_com + " mud_flats_bbs"});
+    std::vector<std::string> waits = board.loader_log().calls_of(0x0C);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(waits[0].ends_with("= 0C0D  ")) << waits[0];
+    std::vector<std::string> late = board.loader_log("C:\\BIN\\LATE.LOG").calls_of(0x0C);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_TRUE(late[0].ends_with("= 0C79  ")) << late[0];
+}
+
 TEST(KeyWait, WithStandardInputRedirectedThereIsNoPromptAndNoWait)
 {
     DosBoard board;
