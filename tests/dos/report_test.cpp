@@ -265,7 +265,8 @@ TEST(ProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
         EXPECT_TRUE(log.summary.restored()) << log.lines.back();
         std::string free = log.summary["free"];
         EXPECT_EQ(free.substr(0, 4), free.substr(5));
-        EXPECT_TRUE(board.read("C:\\BIN\\F" + n + ".OUT").starts_with(banner_line()));
+        // No error number belongs to them: no report, only the banner.
+        EXPECT_EQ(board.read("C:\\BIN\\F" + n + ".OUT"), banner_line());
         EXPECT_EQ(board.names("C:\\F" + n), std::vector<std::string>{"TOPTEN.TXT"});
         EXPECT_EQ(board.read("C:\\F" + n + "\\TOPTEN.TXT"), cases::sample_listing());
     }
