@@ -252,8 +252,7 @@ TEST(Banner, ToARedirectedOutputIsTheLineAloneAndTheScreenIsStillCleared)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    board.run({"ECHO gone after the clear",
-               "C:\\BIN\\LOADER /D " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
+    board.run({"C:\\BIN\\LOADER /W /D " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
     std::string output = board.read("C:\\BIN\\OUT.TXT");
     EXPECT_EQ(output, banner_line());
     EXPECT_EQ(output.size(), 78u);
@@ -269,7 +268,7 @@ TEST(Banner, OnTheConsoleStandsOnRowOneWithTheCursorBelowIt)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    board.run({"C:\\BIN\\LOADER /D " + rostrum_com + " mud_flats_bbs"});
+    board.run({"C:\\BIN\\LOADER /W /D " + rostrum_com + " mud_flats_bbs"});
     Screen screen = board.screen();
     ASSERT_EQ(screen.columns, 80);
     ASSERT_EQ(screen.rows, 25);
@@ -290,7 +289,7 @@ TEST(Banner, WrapsAtTheRightEdgeOfAFortyColumnScreen)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    board.run({"C:\\BIN\\LOADER /A1 /D " + rostrum_com + " mud_flats_bbs"});
+    board.run({"C:\\BIN\\LOADER /A1 /W /D " + rostrum_com + " mud_flats_bbs"});
     Screen screen = board.screen();
     ASSERT_EQ(screen.columns, 40);
     ASSERT_EQ(screen.rows, 25);
@@ -300,7 +299,23 @@ TEST(Banner, WrapsAtTheRightEdgeOfAFortyColumnScreen)
     expect_blank_rows(screen, 2);
     EXPECT_EQ(screen.cursor_row, 2);
     EXPECT_EQ(screen.cursor_column, 0);
+    EXPECT_TRUE(plain_attributes(screen));
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin("MUD FLATS BBS"));
+}
+
+TEST(Banner, OnAFiftyRowScreenTheClearTakesEveryRow)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.run({"C:\\BIN\\LOADER /A103 /W /D " + rostrum_com + " mud_flats_bbs"});
+    Screen screen = board.screen();
+    ASSERT_EQ(screen.columns, 80);
+    ASSERT_EQ(screen.rows, 50);
+    EXPECT_EQ(screen.text[0], banner_line().substr(0, 76) + "    ");
+    expect_blank_rows(screen, 1);
+    EXPECT_TRUE(plain_attributes(screen));
+    EXPECT_EQ(screen.cursor_row, 1);
+    EXPECT_EQ(screen.cursor_column, 0);
 }
 
 // ------------------------------------------------------------ while the lister runs
@@ -324,6 +339,8 @@ TEST(WhileTheListerRuns, ItHasTheMemoryTheSystemsHandlersAndTheUsersBreakSetting
     EXPECT_EQ(alone["brk"], "0001");
     EXPECT_EQ(under_rostrum["brk"], "0001");
     EXPECT_EQ(under_rostrum["tail"], " c10 240");
+    // The cursor shown, in its shape.
+    EXPECT_EQ(under_rostrum["cur"], system["cur"]);
     // ROSTRUM keeps less than its one 64 KiB segment for itself.
     long free_alone = std::stol(alone["free"], nullptr, 16);
     long free_under_rostrum = std::stol(under_rostrum["free"], nullptr, 16);

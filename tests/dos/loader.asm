@@ -32,7 +32,10 @@
 ;   /kticks:key        the same, counted from the program's first 0Ch call
 ;   /jticks:key        the same, counted from the program's first 06h call
 ;   /Bv                Ctrl-Break checking set to v before the start
-;   /Amode             video mode set (INT 10h) before the start
+;   /Amode             video mode set (INT 10h) before the start; /A103 is
+;                      mode 3 with the 8x8 font, 50 rows
+;   /W                 every cell of the screen '#' in yellow on blue before
+;                      the start
 ;   /Mparas            only about paras paragraphs left free for the start
 ;   /Tfile             the program's command tail is the bytes of file
 ;   /Efile             the program's environment entries are the bytes of
@@ -159,7 +162,16 @@ note_before:
         xor ah, ah
         mov al, [video_mode]
         int 10h
-.mode:  cmp byte [break_on], 0
+        cmp byte [video_mode+1], 0
+        je .mode
+        mov ax, 1112h                   ; the 8x8 font: 50 rows on a VGA
+        xor bl, bl
+        int 10h
+.mode:  cmp byte [fill_on], 0
+        je .filled
+        call fill_screen
+.filled:
+        cmp byte [break_on], 0
         je .brk
         mov ax, 3301h
         mov dl, [break_value]
@@ -376,14 +388,14 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRIVXKkjBAMTELDGP"
+option_letters: db "FSCRIVXKkjBAMTELDGPW"
 option_count equ $ - option_letters
 option_handlers:
         dw option_rule, option_rule, option_rule, option_rule, option_rule, option_version
         dw option_extended
         dw option_key, option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
-        dw option_processor
+        dw option_processor, option_fill
 
 option_rule:                            ; AL = kind
         mov di, [rule_count]
@@ -468,7 +480,7 @@ option_break:
 
 option_mode:
         call hex_number
-        mov [video_mode], al
+        mov [video_mode], ax
         mov byte [video_mode_on], 1
         clc
         ret
@@ -508,6 +520,32 @@ option_attributes:                      ; /Gattr=NAME
         clc
         ret
 .bad:   stc
+        ret
+
+option_fill:
+        mov byte [fill_on], 1
+        clc
+        ret
+
+; Every cell of the screen '#', yellow on blue: what the program clears
+; shows.
+fill_screen:
+        mov ah, 0Fh
+        int 10h
+        movzx cx, ah                    ; columns
+        push es
+        mov ax, 40h
+        mov es, ax
+        movzx ax, byte [es:84h]
+        inc ax
+        mul cx
+        mov cx, ax
+        mov di, [es:4Eh]
+        mov ax, 0B800h
+        mov es, ax
+        mov ax, 1E23h
+        rep stosw
+        pop es
         ret
 
 option_processor:                       ; /P8 or /P2
@@ -1951,7 +1989,8 @@ break_value:    resb 1
 break_before:   resb 1
 break_after:    resb 1
 video_mode_on:  resb 1
-video_mode:     resb 1
+video_mode:     resw 1
+fill_on:        resb 1
 hog_on:         resb 1
 hog_keep:       resw 1
 hog_segment:    resw 1

@@ -1,10 +1,10 @@
 ; TOPTEN.COM: a stand-in for the caller-statistics lister.
 ;
 ; It notes what it finds while it runs, as a line appended to \BIN\LISTER.TXT:
-;   free=XXXX v00=SSSS:OOOO v04=SSSS:OOOO v24=SSSS:OOOO brk=XX tail=...
+;   free=XXXX v00=SSSS:OOOO v04=SSSS:OOOO v24=SSSS:OOOO brk=XX cur=XXXX tail=...
 ; (the largest free memory block in paragraphs, the divide-error, overflow
-; and critical-error vectors, Ctrl-Break checking, and its command tail as
-; received, up to its CR), then writes the bytes of the file that the
+; and critical-error vectors, Ctrl-Break checking, the cursor's shape, and
+; its command tail as received, up to its CR), then writes the bytes of the file that the
 ; environment entry LISTING= names to standard output, if there is one.
         cpu 386
         org 100h
@@ -37,6 +37,13 @@
         mov ax, 3300h
         int 21h
         movzx ax, dl
+        call put_hex16
+        mov si, cursor_text
+        call put_text
+        mov ah, 03h
+        xor bh, bh
+        int 10h
+        mov ax, cx
         call put_hex16
         mov si, tail_text
         call put_text
@@ -91,6 +98,7 @@ v00_text:      db " v00=", 0
 v04_text:      db " v04=", 0
 v24_text:      db " v24=", 0
 break_text:    db " brk=", 0
+cursor_text:   db " cur=", 0
 tail_text:     db " tail=", 0
 record_name:   db "\BIN\LISTER.TXT", 0
 listing_entry: db "LISTING=", 0
