@@ -17,7 +17,6 @@ SECTIONS {
     __init_array_end = .;
   }
   .data : { *(.data .data.*) }
-  __image_end = .;
   .bss (NOLOAD) : {
     __bss_start = .;
     *(.bss .bss.*)

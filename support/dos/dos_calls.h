@@ -60,8 +60,6 @@ extern "C" {
 void critical_error_entry();
 void divide_error_entry();
 void overflow_entry();
-extern volatile std::uint16_t critical_error_code;
-extern volatile std::uint16_t critical_error_kind;
 extern volatile std::uint8_t critical_error_busy;
 // The end of the program's stack, which is also the end of its memory.
 extern char __stack_top[];

@@ -128,8 +128,8 @@ execute_program:
     retl
 
 # The critical-error handler. The system calls it from inside the call
-# that met the failure, on the system's own stack, with AH the failure's
-# kind, AL the drive and DI's low byte the failure code. During the disk
+# that met the failure, on the system's own stack, with DI's low byte the
+# failure code. During the disk
 # reset after a write-protected medium it answers "ignore" at once.
 # Otherwise it does not go back into the system: it notes the failure,
 # returns to the program's stack as dos_call left it, makes a system call
@@ -143,7 +143,6 @@ critical_error_entry:
     movb  $0, %al
     iretw
 1:  movw  %di, %cs:critical_error_code
-    movw  %ax, %cs:critical_error_kind
     cli
     movw  %cs, %ax
     movw  %ax, %ss
@@ -186,9 +185,8 @@ overflow_entry:
     .globl dos_call_stack
 dos_call_stack:         .long 0
 execute_stack:          .long 0
-    .globl critical_error_code, critical_error_kind, critical_error_busy
+    .globl critical_error_code, critical_error_busy
 critical_error_code:    .word 0
-critical_error_kind:    .word 0
 critical_error_busy:    .byte 0
 
     .section .note.GNU-stack, "", @progbits
