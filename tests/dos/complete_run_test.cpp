@@ -53,7 +53,7 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-TEST(CompleteRun, FromTheNightlyBatchFile)
+TEST(DosCompleteRun, FromTheNightlyBatchFile)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -70,7 +70,7 @@ TEST(CompleteRun, FromTheNightlyBatchFile)
     EXPECT_EQ(board.read("C:\\BIN\\DONE.TXT"), "done\r\n");
 }
 
-TEST(CompleteRun, LeavesVectorsBreakSettingAndMemoryAsTheyWere)
+TEST(DosCompleteRun, LeavesVectorsBreakSettingAndMemoryAsTheyWere)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -118,28 +118,22 @@ const TailCase tail_cases[] = {
     {"126 bytes", letters(126), capitals(126)},
 };
 
-TEST(CommandTail, ExactTailsGiveTheBoardTitle)
+TEST(DosCommandTail, ExactTailsGiveTheBoardTitle)
 {
     // One DOS session, a board directory per tail.
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    std::vector<std::string> lines;
-    int number = 0;
+    std::vector<BoardRun> runs;
     for (const TailCase& tail_case : tail_cases) {
-        std::string n = std::to_string(++number);
-        board.write("C:\\BIN\\TAIL" + n + ".DAT", tail_case.tail);
-        lines.push_back("MD \\T" + n);
-        lines.push_back("CD \\T" + n);
-        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\T" + n + ".LOG /TC:\\BIN\\TAIL" + n + ".DAT " +
-                        rostrum_com + " > C:\\BIN\\T" + n + ".OUT");
+        std::string file = "C:\\BIN\\TAIL" + std::to_string(runs.size() + 1) + ".DAT";
+        board.write(file, tail_case.tail);
+        runs.push_back({"/T" + file});
     }
-    board.run(lines);
-    number = 0;
-    for (const TailCase& tail_case : tail_cases) {
-        SCOPED_TRACE(tail_case.what);
-        std::string n = std::to_string(++number);
-        EXPECT_EQ(board.read("C:\\T" + n + "\\TOPTEN.TXT"), sample_bulletin(tail_case.title));
-        EXPECT_EQ(board.loader_log("C:\\BIN\\T" + n + ".LOG").summary.exit_code(), 0);
+    std::vector<BoardRunResult> results = board.run_each(runs, "");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(tail_cases[i].what);
+        EXPECT_EQ(board.read(results[i].directory + "\\TOPTEN.TXT"), sample_bulletin(tail_cases[i].title));
+        EXPECT_EQ(results[i].log.summary.exit_code(), 0);
     }
 }
 
@@ -165,7 +159,7 @@ std::string started(const LoaderLog& log)
     return starts[0].substr(std::string("P 4B00 0000 0000 0000 ").size());
 }
 
-TEST(Interpreter, ReceivesTheListerCommandLineRecord)
+TEST(DosInterpreter, ReceivesTheListerCommandLineRecord)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -177,7 +171,7 @@ TEST(Interpreter, ReceivesTheListerCommandLineRecord)
     EXPECT_EQ(log.summary.exit_code(), 0);
 }
 
-TEST(Interpreter, TheFirstEntryThatBeginsWithComspecCounts)
+TEST(DosInterpreter, TheFirstEntryThatBeginsWithComspecCounts)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -190,7 +184,7 @@ TEST(Interpreter, TheFirstEntryThatBeginsWithComspecCounts)
     EXPECT_EQ(log.summary.exit_code(), 0);
 }
 
-TEST(Interpreter, WithoutComspecTheRootsCommandComRuns)
+TEST(DosInterpreter, WithoutComspecTheRootsCommandComRuns)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -204,7 +198,7 @@ TEST(Interpreter, WithoutComspecTheRootsCommandComRuns)
     EXPECT_EQ(log.summary.exit_code(), 0);
 }
 
-TEST(Interpreter, NoneAtTheRootEndsTheRunBeforeTheScreenIsCleared)
+TEST(DosInterpreter, NoneAtTheRootEndsTheRunBeforeTheScreenIsCleared)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -248,7 +242,7 @@ bool plain_attributes(const Screen& screen)
     return true;
 }
 
-TEST(Banner, ToARedirectedOutputIsTheLineAloneAndTheScreenIsStillCleared)
+TEST(DosBanner, ToARedirectedOutputIsTheLineAloneAndTheScreenIsStillCleared)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -264,7 +258,7 @@ TEST(Banner, ToARedirectedOutputIsTheLineAloneAndTheScreenIsStillCleared)
     EXPECT_EQ(screen.cursor_column, 0);
 }
 
-TEST(Banner, OnTheConsoleStandsOnRowOneWithTheCursorBelowIt)
+TEST(DosBanner, OnTheConsoleStandsOnRowOneWithTheCursorBelowIt)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -285,7 +279,7 @@ TEST(Banner, OnTheConsoleStandsOnRowOneWithTheCursorBelowIt)
     EXPECT_EQ(summary.exit_code(), 0);
 }
 
-TEST(Banner, WrapsAtTheRightEdgeOfAFortyColumnScreen)
+TEST(DosBanner, WrapsAtTheRightEdgeOfAFortyColumnScreen)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -303,7 +297,7 @@ TEST(Banner, WrapsAtTheRightEdgeOfAFortyColumnScreen)
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin("MUD FLATS BBS"));
 }
 
-TEST(Banner, OnAFiftyRowScreenTheClearTakesEveryRow)
+TEST(DosBanner, OnAFiftyRowScreenTheClearTakesEveryRow)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -320,7 +314,7 @@ TEST(Banner, OnAFiftyRowScreenTheClearTakesEveryRow)
 
 // ------------------------------------------------------------ while the lister runs
 
-TEST(WhileTheListerRuns, ItHasTheMemoryTheSystemsHandlersAndTheUsersBreakSetting)
+TEST(DosWhileTheListerRuns, ItHasTheMemoryTheSystemsHandlersAndTheUsersBreakSetting)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -353,7 +347,7 @@ TEST(WhileTheListerRuns, ItHasTheMemoryTheSystemsHandlersAndTheUsersBreakSetting
 
 // ------------------------------------------------------------ the replacement
 
-TEST(Replacement, KeepsTheListingsAttributesAndLeavesNoOtherFile)
+TEST(DosReplacement, KeepsTheListingsAttributesAndLeavesNoOtherFile)
 {
     for (const char* attributes : {"26", "20", "00"}) {
         SCOPED_TRACE(attributes);
@@ -369,7 +363,7 @@ TEST(Replacement, KeepsTheListingsAttributesAndLeavesNoOtherFile)
     }
 }
 
-TEST(Replacement, AListingGoneBeforeTheBulletinIsWrittenIsCreatedPlain)
+TEST(DosReplacement, AListingGoneBeforeTheBulletinIsWrittenIsCreatedPlain)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());

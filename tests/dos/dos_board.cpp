@@ -118,16 +118,6 @@ std::string DosBoard::read(std::string_view dos_path) const
     return slurp(host_path(dos_path));
 }
 
-bool DosBoard::exists(std::string_view dos_path) const
-{
-    return fs::exists(host_path(dos_path));
-}
-
-void DosBoard::remove(std::string_view dos_path) const
-{
-    fs::remove(host_path(dos_path));
-}
-
 std::vector<std::string> DosBoard::names(std::string_view dos_directory) const
 {
     std::vector<std::string> found;
@@ -150,6 +140,28 @@ void DosBoard::run(const std::vector<std::string>& lines, int seconds) const
 void DosBoard::run_as_ordinary_user(const std::vector<std::string>& lines, int seconds) const
 {
     run_dosbox(lines, seconds, true);
+}
+
+std::vector<BoardRunResult> DosBoard::run_each(const std::vector<BoardRun>& runs, const std::string& tail,
+                                          int seconds) const
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        if (!runs[i].before.empty())
+            lines.push_back(runs[i].before);
+        lines.push_back("MD \\R" + n);
+        lines.push_back("CD \\R" + n);
+        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\R" + n + ".LOG " + runs[i].options +
+                        " C:\\BIN\\ROSTRUM.COM" + tail + " > C:\\BIN\\R" + n + ".OUT");
+    }
+    run(lines, seconds);
+    std::vector<BoardRunResult> results;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::string n = std::to_string(i + 1);
+        results.push_back({"C:\\R" + n, loader_log("C:\\BIN\\R" + n + ".LOG"), read("C:\\BIN\\R" + n + ".OUT")});
+    }
+    return results;
 }
 
 void DosBoard::make_read_only(std::string_view dos_path) const

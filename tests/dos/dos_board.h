@@ -36,6 +36,19 @@ struct Screen {
     std::string cells;              // SCREEN.BIN: character and attribute bytes
 };
 
+// One of several runs of ROSTRUM.COM in one DOS session, under the loader,
+// each in a board directory of its own (C:\R1, C:\R2, ...).
+struct BoardRun {
+    std::string options;  // the loader's
+    std::string before{};  // a DOS line typed first, if any
+};
+
+struct BoardRunResult {
+    std::string directory;  // "C:\Rn"
+    LoaderLog log;
+    std::string output;     // its standard output (redirected to a file)
+};
+
 class DosBoard {
 public:
     DosBoard();
@@ -47,8 +60,6 @@ public:
     std::string host_path(std::string_view dos_path) const;
     void write(std::string_view dos_path, const std::string& content) const;
     std::string read(std::string_view dos_path) const;
-    bool exists(std::string_view dos_path) const;
-    void remove(std::string_view dos_path) const;
     // The names in a DOS directory, sorted.
     std::vector<std::string> names(std::string_view dos_directory) const;
 
@@ -64,6 +75,11 @@ public:
     // where it is read-only.
     void run_as_ordinary_user(const std::vector<std::string>& lines, int seconds = 30) const;
     void make_read_only(std::string_view dos_path) const;
+
+    // Runs ROSTRUM.COM with this command tail (after its name) once per
+    // run, in one session, and gives what each did.
+    std::vector<BoardRunResult> run_each(const std::vector<BoardRun>& runs,
+                                    const std::string& tail = " mud_flats_bbs", int seconds = 60) const;
 
     LoaderLog loader_log(std::string_view dos_path = "C:\\BIN\\LOADER.LOG") const;
     Screen screen() const;

@@ -61,24 +61,19 @@ bool is_hex4(const std::string& text)
 void run_rows(const std::vector<FailureRow>& rows)
 {
     DosBoard board;
-    std::vector<std::string> lines;
+    std::vector<BoardRun> runs;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::string n = std::to_string(i + 1);
-        board.write("C:\\BIN\\L" + n + ".DAT", rows[i].listing);
-        lines.push_back("SET LISTING=C:\\BIN\\L" + n + ".DAT");
-        lines.push_back("MD \\R" + n);
-        lines.push_back("CD \\R" + n);
-        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\R" + n + ".LOG " + rows[i].options +
-                        " C:\\BIN\\ROSTRUM.COM mud_flats_bbs > C:\\BIN\\R" + n + ".OUT");
+        std::string file = "C:\\BIN\\L" + std::to_string(i + 1) + ".DAT";
+        board.write(file, rows[i].listing);
+        runs.push_back({rows[i].options, "SET LISTING=" + file});
     }
-    board.run(lines, 120);
+    std::vector<BoardRunResult> results = board.run_each(runs, " mud_flats_bbs", 120);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FailureRow& row = rows[i];
         SCOPED_TRACE(std::string(row.what) + " (" + row.options + ")");
-        std::string n = std::to_string(i + 1);
-        LoaderLog log = board.loader_log("C:\\BIN\\R" + n + ".LOG");
-        std::string output = board.read("C:\\BIN\\R" + n + ".OUT");
+        const LoaderLog& log = results[i].log;
+        const std::string& output = results[i].output;
         Expected expected = expected_output(row, log.summary["psp"]);
         if (expected.full) {
             EXPECT_TRUE(output.starts_with(expected.before_site)) << output;
@@ -102,7 +97,7 @@ void run_rows(const std::vector<FailureRow>& rows)
         EXPECT_TRUE(log.summary.restored()) << log.lines.back();
         std::string free = log.summary["free"];
         EXPECT_EQ(free.substr(0, 4), free.substr(5)) << "largest free block before:after";
-        std::string directory = "C:\\R" + n;
+        const std::string& directory = results[i].directory;
         switch (row.left) {
         case Left::nothing:
             EXPECT_EQ(board.names(directory), Names{});
@@ -125,7 +120,7 @@ const std::string on_dos_2 = "/V2:A ";
 // (locked), action 02h (retry later), locus 02h (block device).
 const std::string sharing = "/X20:A02:200 ";
 
-TEST(Failures, AtStartUp)
+TEST(DosFailures, AtStartUp)
 {
     run_rows({
         {"a system older than 2.0 ends at once, without a word", "/V1:0", 0, nullptr, Left::nothing, false},
@@ -138,7 +133,7 @@ TEST(Failures, AtStartUp)
     });
 }
 
-TEST(Failures, RunningTheLister)
+TEST(DosFailures, RunningTheLister)
 {
     run_rows({
         {"no memory to load the interpreter", "/F4B:1:8", 7, nullptr, Left::nothing, false},
@@ -161,7 +156,7 @@ TEST(Failures, RunningTheLister)
     });
 }
 
-TEST(Failures, ReadingTheCallerListing)
+TEST(DosFailures, ReadingTheCallerListing)
 {
     std::string long_item = "h\r\nh\r\nh\r\nh\r\n" + std::string(33000, 'x') + "\r\n";
     run_rows({
@@ -203,7 +198,7 @@ TEST(Failures, ReadingTheCallerListing)
     });
 }
 
-TEST(Failures, WritingTheBulletin)
+TEST(DosFailures, WritingTheBulletin)
 {
     run_rows({
         {"open: read-only", "/F3D:2:5=TOPTEN.TXT", 75, nullptr, Left::listing, true},
@@ -241,7 +236,7 @@ TEST(Failures, WritingTheBulletin)
     });
 }
 
-TEST(RealFaults, AReadOnlyListingIsReadThenRefusedForTheBulletin)
+TEST(DosRealFaults, AReadOnlyListingIsReadThenRefusedForTheBulletin)
 {
     if (!can_run_as_ordinary_user())
         GTEST_SKIP() << "cannot run DOSBox as an ordinary user here, and root ignores permissions";

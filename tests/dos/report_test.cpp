@@ -16,7 +16,7 @@ namespace {
 const std::string rostrum_com = "C:\\BIN\\ROSTRUM.COM";
 
 
-TEST(CallSite, NamesTheFunctionOfTheFailingStep)
+TEST(DosCallSite, NamesTheFunctionOfTheFailingStep)
 {
     struct Case {
         const char* options;
@@ -34,28 +34,19 @@ TEST(CallSite, NamesTheFunctionOfTheFailingStep)
     };
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    std::vector<std::string> lines;
-    int number = 0;
-    for (const Case& c : failures) {
-        std::string n = std::to_string(++number);
-        lines.push_back("MD \\C" + n);
-        lines.push_back("CD \\C" + n);
-        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\C" + n + ".LOG " + c.options + " " + rostrum_com +
-                        " mud_flats_bbs > C:\\BIN\\C" + n + ".OUT");
-    }
-    board.run(lines);
-    number = 0;
-    for (const Case& c : failures) {
-        SCOPED_TRACE(c.options);
-        std::string n = std::to_string(++number);
-        std::string output = board.read("C:\\BIN\\C" + n + ".OUT");
-        LoaderSummary summary = board.loader_log("C:\\BIN\\C" + n + ".LOG").summary;
+    std::vector<BoardRun> runs;
+    for (const Case& c : failures)
+        runs.push_back({c.options});
+    std::vector<BoardRunResult> results = board.run_each(runs);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(failures[i].options);
+        const std::string& output = results[i].output;
         // The segment is the program's own: a .COM runs in its PSP's.
         std::size_t at = output.find(" at address ");
         ASSERT_NE(at, std::string::npos) << output;
-        EXPECT_EQ(output.substr(at + 12, 4), summary["psp"]);
-        long offset = report_offset(output);
-        EXPECT_TRUE(function_at(offset).starts_with(c.function)) << function_at(offset) << "\n" << output;
+        EXPECT_EQ(output.substr(at + 12, 4), results[i].log.summary["psp"]);
+        std::string function = function_at(report_offset(output));
+        EXPECT_TRUE(function.starts_with(failures[i].function)) << function << "\n" << output;
     }
 }
 
@@ -70,7 +61,7 @@ std::string padded(const std::string& text, int columns)
     return row;
 }
 
-TEST(KeyWait, KeysTypedBeforeThePromptDoNotEndItTheNextKeyDoes)
+TEST(DosKeyWait, KeysTypedBeforeThePromptDoNotEndItTheNextKeyDoes)
 {
     DosBoard board;
     // No listing at all: "Input past end of file" after the banner. An "x"
@@ -106,7 +97,7 @@ TEST(KeyWait, KeysTypedBeforeThePromptDoNotEndItTheNextKeyDoes)
     EXPECT_EQ(screen.cursor_shape, std::stoi(shape.substr(0, 4), nullptr, 16));
 }
 
-TEST(KeyWait, AKeyDuringThePauseIsDiscardedToo)
+TEST(DosKeyWait, AKeyDuringThePauseIsDiscardedToo)
 {
     DosBoard board;
     board.lister_writes("");
@@ -125,7 +116,7 @@ TEST(KeyWait, AKeyDuringThePauseIsDiscardedToo)
     EXPECT_TRUE(late[0].ends_with("= 0C79  ")) << late[0];
 }
 
-TEST(KeyWait, WithStandardInputRedirectedThereIsNoPromptAndNoWait)
+TEST(DosKeyWait, WithStandardInputRedirectedThereIsNoPromptAndNoWait)
 {
     DosBoard board;
     board.lister_writes("");
@@ -142,7 +133,7 @@ TEST(KeyWait, WithStandardInputRedirectedThereIsNoPromptAndNoWait)
     EXPECT_EQ(screen.cursor_column, 0);
 }
 
-TEST(KeyWait, WithStandardOutputRedirectedThereIsNoPromptAndNoWait)
+TEST(DosKeyWait, WithStandardOutputRedirectedThereIsNoPromptAndNoWait)
 {
     DosBoard board;
     board.lister_writes("");
@@ -154,7 +145,7 @@ TEST(KeyWait, WithStandardOutputRedirectedThereIsNoPromptAndNoWait)
     EXPECT_EQ(output.find("Hit any key"), std::string::npos);
 }
 
-TEST(KeyWait, NoneAfterAShortReport)
+TEST(DosKeyWait, NoneAfterAShortReport)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -173,7 +164,7 @@ TEST(KeyWait, NoneAfterAShortReport)
 
 // ------------------------------------------------------------ the ending
 
-TEST(Ending, AFailureWhileClosingAfterAReportIsASecondReport)
+TEST(DosEnding, AFailureWhileClosingAfterAReportIsASecondReport)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -196,7 +187,7 @@ TEST(Ending, AFailureWhileClosingAfterAReportIsASecondReport)
 
 // ------------------------------------------------------------ critical errors
 
-TEST(CriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanwhile)
+TEST(DosCriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanwhile)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -228,7 +219,7 @@ namespace {
 
 // ------------------------------------------------------------ processor faults
 
-TEST(ProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
+TEST(DosProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
 {
     struct Case {
         const char* what;
@@ -242,21 +233,13 @@ TEST(ProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
     };
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    std::vector<std::string> lines;
-    int number = 0;
-    for (const Case& c : faults) {
-        std::string n = std::to_string(++number);
-        lines.push_back("MD \\F" + n);
-        lines.push_back("CD \\F" + n);
-        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\F" + n + ".LOG " + c.options + " " + rostrum_com +
-                        " mud_flats_bbs > C:\\BIN\\F" + n + ".OUT");
-    }
-    board.run(lines, 20);
-    number = 0;
-    for (const Case& c : faults) {
-        SCOPED_TRACE(c.what);
-        std::string n = std::to_string(++number);
-        LoaderLog log = board.loader_log("C:\\BIN\\F" + n + ".LOG");
+    std::vector<BoardRun> runs;
+    for (const Case& c : faults)
+        runs.push_back({c.options});
+    std::vector<BoardRunResult> results = board.run_each(runs, " mud_flats_bbs", 20);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(faults[i].what);
+        const LoaderLog& log = results[i].log;
         // The interrupt was raised, and the run went on to its ending.
         bool raised = std::any_of(log.lines.begin(), log.lines.end(),
                                   [](const std::string& line) { return line.ends_with(" I"); });
@@ -266,9 +249,9 @@ TEST(ProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
         std::string free = log.summary["free"];
         EXPECT_EQ(free.substr(0, 4), free.substr(5));
         // No error number belongs to them: no report, only the banner.
-        EXPECT_EQ(board.read("C:\\BIN\\F" + n + ".OUT"), banner_line());
-        EXPECT_EQ(board.names("C:\\F" + n), std::vector<std::string>{"TOPTEN.TXT"});
-        EXPECT_EQ(board.read("C:\\F" + n + "\\TOPTEN.TXT"), cases::sample_listing());
+        EXPECT_EQ(results[i].output, banner_line());
+        EXPECT_EQ(board.names(results[i].directory), std::vector<std::string>{"TOPTEN.TXT"});
+        EXPECT_EQ(board.read(results[i].directory + "\\TOPTEN.TXT"), cases::sample_listing());
     }
 }
 

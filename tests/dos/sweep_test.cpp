@@ -162,24 +162,18 @@ std::string run_trials(const std::vector<Trial>& trials, const std::string& list
 {
     DosBoard board;
     board.lister_writes(listing);
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < trials.size(); ++i) {
-        std::string n = std::to_string(i + 1);
-        lines.push_back("MD \\S" + n);
-        lines.push_back("CD \\S" + n);
-        lines.push_back("C:\\BIN\\LOADER /LC:\\BIN\\S" + n + ".LOG " + version + trials[i].options +
-                        " C:\\BIN\\ROSTRUM.COM mud_flats_bbs > C:\\BIN\\S" + n + ".OUT");
-    }
-    board.run(lines, 240);
+    std::vector<BoardRun> runs;
+    for (const Trial& trial : trials)
+        runs.push_back({version + trial.options});
+    std::vector<BoardRunResult> results = board.run_each(runs, " mud_flats_bbs", 240);
 
     const std::string bulletin = cases::expected_bulletin("MUD FLATS BBS", cases::sample_entries());
     std::string failures;
     for (std::size_t i = 0; i < trials.size(); ++i) {
         const Trial& trial = trials[i];
-        std::string n = std::to_string(i + 1);
-        LoaderSummary summary = board.loader_log("C:\\BIN\\S" + n + ".LOG").summary;
-        std::string output = board.read("C:\\BIN\\S" + n + ".OUT");
-        std::string directory = "C:\\S" + n;
+        const LoaderSummary& summary = results[i].log.summary;
+        const std::string& output = results[i].output;
+        const std::string& directory = results[i].directory;
         Names names = board.names(directory);
         std::string content = names == Names{"TOPTEN.TXT"} ? board.read(directory + "\\TOPTEN.TXT") : "";
         std::string problems;
@@ -298,17 +292,17 @@ void sweep(const std::string& listing, const std::string& version, bool extended
                 disk.size());
 }
 
-TEST(FaultSweep, EveryCallFailedWithEveryCause)
+TEST(DosFaultSweep, EveryCallFailedWithEveryCause)
 {
     sweep(cases::sample_listing(), "", true);
 }
 
-TEST(FaultSweep, OnDos210)
+TEST(DosFaultSweep, OnDos210)
 {
     sweep(cases::sample_listing(), "/V2:A ", false);
 }
 
-TEST(FaultSweep, AListingReadInManyBlocks)
+TEST(DosFaultSweep, AListingReadInManyBlocks)
 {
     // A long first header line: the listing takes several reads.
     std::string sample = cases::sample_listing();
