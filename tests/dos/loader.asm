@@ -415,18 +415,8 @@ option_rule:                            ; AL = kind
         inc si
         push di
         add di, R_NAME
-        mov cx, NAME_SIZE - 1
-.name:  mov al, [si]
-        cmp al, ' '
-        je .named
-        cmp al, 13
-        je .named
-        call upper_case
-        mov [di], al
-        inc si
-        inc di
-        loop .name
-.named: pop di
+        call copy_name
+        pop di
 .counted:
         inc word [rule_count]
         clc
@@ -499,18 +489,8 @@ option_attributes:                      ; /Gattr=NAME
         jne .bad
         inc si
         mov di, attr_name
-        mov cx, NAME_SIZE - 1
-.name:  mov al, [si]
-        cmp al, ' '
-        je .named
-        cmp al, 13
-        je .named
-        call upper_case
-        mov [di], al
-        inc si
-        inc di
-        loop .name
-.named: mov byte [attr_on], 1
+        call copy_name
+        mov byte [attr_on], 1
         push si
         mov si, attr_name
         mov di, attr_table
@@ -619,6 +599,22 @@ read_option_file:
         popf
 .r:     pop si
         ret
+
+; A file name of an option at SI to DI, in capitals, at most
+; NAME_SIZE - 1 bytes (DI's buffer holds zeros already).
+copy_name:
+        mov cx, NAME_SIZE - 1
+.next:  mov al, [si]
+        cmp al, ' '
+        je .r
+        cmp al, 13
+        je .r
+        call upper_case
+        mov [di], al
+        inc si
+        inc di
+        loop .next
+.r:     ret
 
 skip_blanks:
         mov al, [si]
@@ -735,6 +731,21 @@ default_log_length equ $ - default_log
 %define CALL_DX word [bp-28]
 FRAME_LOCALS equ 12
 
+; Drops hook21's locals and takes the caller's registers back: the stack is
+; then as the caller's INT 21h left it.
+%macro LEAVE_FRAME 0
+        lea sp, [bp-16]
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        pop es
+        pop ds
+        pop bp
+%endmacro
+
 hook21: push bp
         mov bp, sp
         push ds
@@ -830,16 +841,7 @@ raise_interrupt:
         mov al, 'I'
         call log_char
         call log_crlf
-        lea sp, [bp-16]
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop es
-        pop ds
-        pop bp
+        LEAVE_FRAME
         jmp far [cs:raised_vector]
 
 remove_first:
@@ -955,29 +957,11 @@ answer: mov al, ' '
         and ax, 08D5h
         and CALLER_FLAGS, ~08D5h
         or CALLER_FLAGS, ax
-        lea sp, [bp-16]
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop es
-        pop ds
-        pop bp
+        LEAVE_FRAME
         iret
 
 pass_on:
-        lea sp, [bp-16]
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop es
-        pop ds
-        pop bp
+        LEAVE_FRAME
         jmp far [cs:old21]
 
 ; A critical error as MS-DOS raises one: above the INT 21h frame the
@@ -1003,16 +987,7 @@ critical_error:
         mov al, [critical_code]
         call log_hex8
         call log_crlf
-        lea sp, [bp-16]
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop es
-        pop ds
-        pop bp
+        LEAVE_FRAME
         push es
         push ds
         push bp
