@@ -84,6 +84,19 @@ TEST(DosCompleteRun, LeavesVectorsBreakSettingAndMemoryAsTheyWere)
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin("MUD FLATS BBS"));
 }
 
+TEST(DosCompleteRun, OnDos210WhichDoesNotKeepTheStackAcrossTheLister)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.run({"C:\\BIN\\LOADER /V2:A /Y " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"}, 20);
+    LoaderLog log = board.loader_log();
+    EXPECT_EQ(log.summary.exit_code(), 0);
+    EXPECT_TRUE(log.summary.restored());
+    EXPECT_EQ(board.read("C:\\BIN\\OUT.TXT"), banner_line());
+    EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin("MUD FLATS BBS"));
+    EXPECT_EQ(board.names("C:\\BOARD"), Names{"TOPTEN.TXT"});
+}
+
 // ------------------------------------------------------------ the command tail
 
 struct TailCase {

@@ -52,6 +52,9 @@
 ;                      the FLAGS each PUSHF stores read as those processors
 ;                      store them (bits 12 to 15 always set on an 8086,
 ;                      always clear on an 80286 in real mode)
+;   /Y                 the program's load and execute (4Bh) comes back with
+;                      SS:SP elsewhere, as on MS-DOS 2, which does not keep
+;                      them
 ;   /D                 SCREEN.TXT and SCREEN.BIN beside the log: the screen
 ;                      as the program left it
 ; Without /T the tail is the rest of the line after PROGRAM, its blank
@@ -388,14 +391,14 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRIVXKkjBAMTELDGPW"
+option_letters: db "FSCRIVXKkjBAMTELDGPWY"
 option_count equ $ - option_letters
 option_handlers:
         dw option_rule, option_rule, option_rule, option_rule, option_rule, option_version
         dw option_extended
         dw option_key, option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
-        dw option_processor, option_fill
+        dw option_processor, option_fill, option_lose_stack
 
 option_rule:                            ; AL = kind
         mov di, [rule_count]
@@ -500,6 +503,11 @@ option_attributes:                      ; /Gattr=NAME
         clc
         ret
 .bad:   stc
+        ret
+
+option_lose_stack:
+        mov byte [lose_stack], 1
+        clc
         ret
 
 option_fill:
@@ -957,7 +965,22 @@ answer: mov al, ' '
         and ax, 08D5h
         and CALLER_FLAGS, ~08D5h
         or CALLER_FLAGS, ax
+        cmp TAG, 'P'
+        jne .back
+        cmp CALL_AH, 4Bh
+        jne .back
+        cmp byte [lose_stack], 0
+        jne .elsewhere
+.back:  LEAVE_FRAME
+        iret
+.elsewhere:                             ; as MS-DOS 2 after a load and execute
         LEAVE_FRAME
+        pop word [cs:junk_frame]
+        pop word [cs:junk_frame+2]
+        pop word [cs:junk_frame+4]
+        push cs
+        pop ss
+        mov sp, junk_frame
         iret
 
 pass_on:
@@ -1966,6 +1989,7 @@ break_after:    resb 1
 video_mode_on:  resb 1
 video_mode:     resw 1
 fill_on:        resb 1
+lose_stack:     resb 1
 hog_on:         resb 1
 hog_keep:       resw 1
 hog_segment:    resw 1
@@ -2014,6 +2038,8 @@ screen_name:    resb 128
 tail:           resb 130
 env_text:       resb 2048
 file_buffer:    resb 2048
+                resb 512                ; a stack left to a program by /Y
+junk_frame:     resw 3
                 alignb 16
 log_buffer:     resb LOG_SIZE
                 resb 1024
