@@ -235,6 +235,33 @@ TEST(DosInterpreter, NoneAtTheRootEndsTheRunBeforeTheScreenIsCleared)
     EXPECT_EQ(shown.find("ROSTRUM v"), std::string::npos);
 }
 
+TEST(DosInterpreter, TheOutputGoesOnWhereTheInterpreterLeftTheCursor)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    // The interpreter writes two lines and leaves the cursor after them.
+    board.write("C:\\BIN\\ENV.DAT", std::string("COMSPEC=C:\\BIN\\FAKESHEL.COM") + '\0' +
+                                         "SAYS=the interpreter says\r\nit was here" + '\0' + listing_entry);
+    // Taking the memory back after it fails: a short report, before the
+    // screen is cleared.
+    board.run({"C:\\BIN\\LOADER /D /EC:\\BIN\\ENV.DAT /F4A:2:7 " + rostrum_com + " mud_flats_bbs"});
+    Screen screen = board.screen();
+    std::size_t width = static_cast<std::size_t>(screen.columns);
+    auto row_of = [&](const std::string& text) {
+        for (std::size_t row = 0; row < screen.text.size(); ++row)
+            if (screen.text[row] == text + std::string(width - text.size(), ' '))
+                return static_cast<int>(row);
+        return -1;
+    };
+    int said = row_of("it was here");
+    ASSERT_GE(said, 1);
+    EXPECT_EQ(row_of("the interpreter says"), said - 1);
+    EXPECT_EQ(row_of("DOS memory-arena error"), said + 1);
+    EXPECT_EQ(screen.cursor_row, said + 2);
+    EXPECT_EQ(screen.cursor_column, 0);
+    EXPECT_EQ(board.loader_log().summary.exit_code(), 1);
+}
+
 // ------------------------------------------------------------ screen and banner
 
 void expect_blank_rows(const Screen& screen, int from)
