@@ -27,9 +27,9 @@
 .say:   mov bx, 1
         mov ah, 40h
         int 21h
+.create:
         push cs
         pop ds
-.create:
         mov ah, 3Ch
         xor cx, cx
         mov dx, listing_name
