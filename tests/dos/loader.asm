@@ -12,6 +12,8 @@
 ; usage: LOADER [options] PROGRAM [tail]
 ; Numbers are hexadecimal; an option holds no blank.
 ;   /Fah:n:err[=NAME]  the n-th call of function ah fails: CF set, AX=err
+;                      (a close is done all the same, as MS-DOS frees the
+;                      handle of a close it refuses)
 ;   /Sah:n:max[=NAME]  the n-th call of function ah moves at most max bytes
 ;   /Cah:n:code[=NAME] the n-th call of function ah meets a critical error
 ;                      with this code: INT 24h is called as MS-DOS calls it
@@ -70,11 +72,12 @@
 ; sums up the run:
 ;   exit=XXXX exec=XXXX v00=same v04=same v23=same v24=same brk=BB:AA
 ;   shape=BBBB:AAAA pos=BBBB:AAAA free=BBBB:AAAA psp=XXXX calls=n
-;   fallible=n disk=n [attr=XX]
+;   fallible=n disk=n open=n [attr=XX]
 ; (B before the start, A after the end; pos is row * 100h + column,
 ; counted from 0; free is the largest free block in paragraphs; calls,
 ; fallible and disk count the program's calls, those that can fail and
-; those that reach a disk, as the FF rules count them).
+; those that reach a disk, as the FF rules count them; open counts the
+; files it opened or created and did not close).
         cpu 386
         org 100h
 
@@ -896,6 +899,18 @@ answer_extended:
         jmp answer
 
 fail_call:
+        cmp CALL_AH, 3Eh                ; a refused close frees the handle
+        jne .answer                     ; all the same
+        mov bx, SAVED_BX
+        mov ah, 3Eh
+        pushf
+        call far [old21]
+        mov di, SAVED_BX
+        cmp di, HANDLES
+        jae .answer
+        shl di, 4
+        mov byte [handle_names+di], 0
+.answer:
         mov si, FIRED
         mov ax, [si+R_VALUE]
         mov SAVED_AX, ax
@@ -1791,6 +1806,18 @@ write_summary:
         call log_decimal
         LOG_TEXT " disk="
         mov ax, [disk]
+        call log_decimal
+        LOG_TEXT " open="                 ; files the program left open
+        xor ax, ax
+        mov si, handle_names
+        mov cx, HANDLES
+.handle:
+        cmp byte [si], 0
+        je .closed
+        inc ax
+.closed:
+        add si, NAME_SIZE
+        loop .handle
         call log_decimal
         cmp byte [attr_on], 0
         je .end
