@@ -638,7 +638,17 @@ Cause DosPlatform::read(FileHandle handle, std::span<char> into, std::size_t& go
 Cause DosPlatform::close(FileHandle handle)
 {
     RegisterBlock registers{0x3E00, static_cast<u16>(handle)};
-    return file_call(registers);
+    CallResult result = call(registers);
+    Cause cause = cause_of(result, registers.ax);
+    // A close the critical-error handler cut short left the handle open:
+    // it is closed once more, a critical error then answered "ignore", so
+    // that the system frees it before anything else is done to the file.
+    if (result == CallResult::critical_error) {
+        critical_error_busy = 1;
+        call(registers = RegisterBlock{0x3E00, static_cast<u16>(handle)});
+        critical_error_busy = 0;
+    }
+    return cause;
 }
 
 Cause DosPlatform::check_writable(std::string_view name)
