@@ -95,6 +95,7 @@ void run_rows(const std::vector<FailureRow>& rows)
         bool silent = row.error == 0 && row.short_report == nullptr;
         EXPECT_EQ(log.summary.exit_code(), silent ? 0 : 1);
         EXPECT_TRUE(log.summary.restored()) << log.lines.back();
+        EXPECT_EQ(log.summary["open"], "0") << "files left open";
         std::string free = log.summary["free"];
         EXPECT_EQ(free.substr(0, 4), free.substr(5)) << "largest free block before:after";
         const std::string& directory = results[i].directory;

@@ -1016,6 +1016,8 @@ critical_error:
         jne .kind
         mov ah, 3Fh                     ; the same on a write
 .kind:  mov [critical_kind], ah
+        mov al, CALL_AH
+        mov [critical_function], al
         mov al, ' '
         call log_char
         mov al, '!'
@@ -1067,6 +1069,11 @@ critical_error:
         je .retry
         cmp byte [cs:critical_answer], 2
         je .abort
+        cmp byte [cs:critical_answer], 0
+        jne .answer
+        cmp byte [cs:critical_function], 3Eh
+        je .close                       ; an ignored close is done all the same
+.answer:
         push bp
         mov bp, sp
         or word [bp+6], 1               ; fail: carry, AX 53h
@@ -1078,6 +1085,15 @@ critical_error:
 .fail:  pop bp
         iret
 .retry: jmp far [cs:old21]
+.close: push di
+        mov di, bx
+        cmp di, HANDLES
+        jae .closing
+        shl di, 4
+        mov byte [cs:handle_names+di], 0
+.closing:
+        pop di
+        jmp far [cs:old21]
 .abort: mov ax, 4C02h
         jmp far [cs:old21]
 
@@ -2041,6 +2057,7 @@ disk:           resw 1
 critical_code:  resb 1
 critical_kind:  resb 1
 critical_answer: resb 1
+critical_function: resb 1
 critical_pending: resb 1
 screen_mode:    resb 1
 screen_cols:    resb 1

@@ -211,6 +211,63 @@ TEST(DosCriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanw
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), cases::sample_listing());
 }
 
+TEST(DosCriticalError, TheFileBeingClosedIsClosed)
+{
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* name;
+    };
+    const Case closes[] = {
+        {"the listing's close", "/C3E:1:2=TOPTEN.TXT", "TOPTEN.TXT"},
+        {"the new file's close", "/C3E:3:2=TOPTEN.*", "TOPTEN.$N0"},
+    };
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    std::vector<BoardRun> runs;
+    for (const Case& c : closes)
+        runs.push_back({c.options});
+    std::vector<BoardRunResult> results = board.run_each(runs);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(closes[i].what);
+        const LoaderLog& log = results[i].log;
+        // The close that met the error, then the handler's own, and no
+        // other: the channel is freed.
+        std::vector<std::string> closed;
+        for (const std::string& line : log.calls_of(0x3E))
+            if (line.find(closes[i].name) != std::string::npos)
+                closed.push_back(line);
+        ASSERT_EQ(closed.size(), 2u);
+        EXPECT_TRUE(closed[0].ends_with(" ! 02")) << closed[0];
+        EXPECT_TRUE(closed[1].find(" = ") != std::string::npos) << closed[1];
+        EXPECT_TRUE(results[i].output.starts_with(banner_line() + report_start("Disk not ready")))
+            << results[i].output;
+        EXPECT_EQ(log.summary.exit_code(), 1);
+        EXPECT_EQ(board.names(results[i].directory), std::vector<std::string>{"TOPTEN.TXT"});
+        EXPECT_EQ(board.read(results[i].directory + "\\TOPTEN.TXT"), cases::sample_listing());
+    }
+}
+
+TEST(DosCriticalError, ASecondOneWhileTheFileIsClosedAgainIsIgnored)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    std::vector<BoardRunResult> results = board.run_each({{"/C3E:1:2=TOPTEN.TXT /C3E:2:C=TOPTEN.TXT"}});
+    const LoaderLog& log = results[0].log;
+    std::vector<std::string> closed = log.calls_of(0x3E);
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_TRUE(closed[1].ends_with(" ! 0C")) << closed[1];
+    auto again = std::find(log.lines.begin(), log.lines.end(), closed[1]);
+    ASSERT_LT(again + 1, log.lines.end());
+    EXPECT_EQ(*(again + 1), "< 00");
+    EXPECT_EQ(log.summary["open"], "0");
+    // The first error is the one reported.
+    EXPECT_TRUE(results[0].output.starts_with(banner_line() + report_start("Disk not ready")))
+        << results[0].output;
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    EXPECT_TRUE(log.summary.restored());
+}
+
 }  // namespace
 }  // namespace rostrum::dos
 

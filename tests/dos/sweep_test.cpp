@@ -207,6 +207,8 @@ std::string run_trials(const std::vector<Trial>& trials, const std::string& list
         }
         if (!summary.restored())
             problems += " vectors or break setting not restored;";
+        if (summary["open"] != "0")
+            problems += " files left open: " + summary["open"] + ";";
         const std::string& free = summary["free"];
         if (free.size() != 9 || free.substr(0, 4) != free.substr(5))
             problems += " largest free block " + free + ";";
