@@ -16,6 +16,12 @@ done
 [ -x "$prefix/share/doc/rostrum/examples/nightly.sh" ] ||
     { echo "missing: share/doc/rostrum/examples/nightly.sh"; status=1; }
 [ -f "$prefix/share/doc/rostrum/LICENSE" ] || { echo "missing: share/doc/rostrum/LICENSE"; status=1; }
+if grep -q '^ROSTRUM_DOS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
+    if ! cmp -s "$1/dos/ROSTRUM.COM" "$prefix/share/rostrum/ROSTRUM.COM"; then
+        echo "missing or not the built one: share/rostrum/ROSTRUM.COM"
+        status=1
+    fi
+fi
 [ $status -eq 0 ] &&
-    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script and the licence"
+    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the licence and ROSTRUM.COM where it is built"
 exit $status
