@@ -63,12 +63,20 @@ constexpr std::array<int, N + M> joined(const int (&first)[N], const int (&secon
 constexpr auto inherited_signals = joined(ignored_signals, ending_signals);
 struct sigaction found_dispositions[inherited_signals.size()];
 
-bool ignored_at_start(int signal_number)
+// Where the found disposition of the signal is kept; null for a signal
+// the run does not change.
+const struct sigaction* found_disposition(int signal_number)
 {
     for (std::size_t i = 0; i < inherited_signals.size(); ++i)
         if (inherited_signals[i] == signal_number)
-            return found_dispositions[i].sa_handler == SIG_IGN;
-    return false;
+            return &found_dispositions[i];
+    return nullptr;
+}
+
+bool ignored_at_start(int signal_number)
+{
+    const struct sigaction* found = found_disposition(signal_number);
+    return found != nullptr && found->sa_handler == SIG_IGN;
 }
 
 // Holds off the ending signals while a step and the cleanup record must
@@ -151,6 +159,13 @@ void restore_terminal()
 void on_termination(int signal_number)
 {
     int saved_errno = errno;
+    // Found ignored (nohup, say): the handler was set, in the same call that
+    // read what was found, a moment before it was put back to ignored.
+    if (ignored_at_start(signal_number)) {
+        sigaction(signal_number, found_disposition(signal_number), nullptr);
+        errno = saved_errno;
+        return;
+    }
     if (cleanup.replacement_active)
         unlink(cleanup.replacement_path);
     restore_terminal();
@@ -370,22 +385,25 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
 
 StartUp PosixPlatform::start_up()
 {
-    for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
-        sigaction(inherited_signals[i], nullptr, &found_dispositions[i]);
-
+    // Each disposition is read and set in one call.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
+    std::size_t i = 0;
     for (int signal_number : ignored_signals)
-        sigaction(signal_number, &ignore, nullptr);
+        sigaction(signal_number, &ignore, &found_dispositions[i++]);
 
     struct sigaction terminate {};
     terminate.sa_handler = on_termination;
     terminate.sa_flags = SA_RESETHAND;
     sigfillset(&terminate.sa_mask);
-    // Unless one was ignored when the program started (nohup, say).
-    for (int signal_number : ending_signals)
-        if (!ignored_at_start(signal_number))
-            sigaction(signal_number, &terminate, nullptr);
+    // Unless one was ignored when the program started (nohup, say): that
+    // one is put back, and the handler ignores it meanwhile.
+    for (int signal_number : ending_signals) {
+        struct sigaction& found = found_dispositions[i++];
+        sigaction(signal_number, &terminate, &found);
+        if (found.sa_handler == SIG_IGN)
+            sigaction(signal_number, &found, nullptr);
+    }
 
     int screen = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (screen < 0 && isatty(STDOUT_FILENO))

@@ -206,5 +206,22 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+TEST(Signals, AnEndingSignalFoundIgnoredIsIgnoredThroughTheRun)
+{
+    // As under nohup: the program was started with these ignored, and the
+    // lister sends it each of them while it waits.
+    const std::string names = "HUP TERM ALRM USR1 USR2 XCPU VTALRM PROF";
+    Board board;
+    board.lister("for s in " + names + "; do kill -s $s $(cat ../program); done; cat '" +
+                 std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'");
+    Options options;
+    options.wrapper = {"/bin/sh", "-c",
+                       "trap '' " + names + "; echo $$ > ../program; exec \"$0\" \"$@\""};
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
 }  // namespace
 }  // namespace rostrum::e2e
