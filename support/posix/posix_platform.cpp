@@ -79,6 +79,10 @@ bool ignored_at_start(int signal_number)
     return found != nullptr && found->sa_handler == SIG_IGN;
 }
 
+// The program's own process, as opposed to the child of vfork before it
+// has become the interpreter.
+volatile pid_t own_process;
+
 // Holds off the ending signals while a step and the cleanup record must
 // change together: a signal that comes meanwhile takes effect afterwards.
 class EndingSignalsHeld {
@@ -163,6 +167,14 @@ void on_termination(int signal_number)
     // read what was found, a moment before it was put back to ignored.
     if (ignored_at_start(signal_number)) {
         sigaction(signal_number, found_disposition(signal_number), nullptr);
+        errno = saved_errno;
+        return;
+    }
+    // The child of vfork, before its exec: it shares the program's memory,
+    // so it leaves the cleanup to the program and dies of the signal as the
+    // interpreter would have.
+    if (getpid() != own_process) {
+        kill(getpid(), signal_number);  // taken when the handler returns
         errno = saved_errno;
         return;
     }
@@ -266,7 +278,7 @@ int create_beside(const char* target, mode_t mode, int& fd)
     for (int attempt = 0; attempt < 100; ++attempt) {
         int n = std::snprintf(cleanup.replacement_path, sizeof cleanup.replacement_path,
                               "%.*s.rostrum-%ld-%d.tmp", length, target,
-                              static_cast<long>(getpid()), attempt);
+                              static_cast<long>(own_process), attempt);
         if (n < 0 || n >= static_cast<int>(sizeof cleanup.replacement_path))
             return ENAMETOOLONG;
         EndingSignalsHeld held;
@@ -302,11 +314,16 @@ int take_over_ownership(int fd, const struct stat& file)
 volatile int start_error;
 
 // In the child of vfork: the found dispositions and signal mask back, then
-// the interpreter, or the reason it could not be started.
+// the interpreter, or the reason it could not be started. Only the signals
+// the run ignores need putting back: the exec itself puts a caught signal
+// back to its default, which is what was found, and one found ignored was
+// left ignored. A caught signal taken before the exec ends the child (see
+// on_termination).
 [[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask)
 {
-    for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
-        sigaction(inherited_signals[i], &found_dispositions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
+        if (found_dispositions[i].sa_handler != SIG_IGN)
+            sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     execve(path, arguments, environ);
     start_error = errno;
@@ -316,8 +333,8 @@ volatile int start_error;
 // Starts the interpreter in a child process that shares this one's memory
 // until the exec: cheaper than posix_spawn, whose child puts every signal
 // back one by one. No signal is taken between the vfork and the child's
-// restoring of what the program found at start, so no handler of this
-// program runs in the child. Gives 0 and the child, or the reason.
+// restoring of what the program found at start; after that, the program's
+// handler only ends the child. Gives 0 and the child, or the reason.
 int start_interpreter(const char* path, char* const* arguments, pid_t& child)
 {
     sigset_t all;
@@ -385,6 +402,8 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
 
 StartUp PosixPlatform::start_up()
 {
+    own_process = getpid();
+
     // Each disposition is read and set in one call.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
