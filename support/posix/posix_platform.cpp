@@ -354,6 +354,11 @@ int start_interpreter(const char* path, char* const* arguments, pid_t& child)
     return error;
 }
 
+// The current directory, held open while its lock is held; -1 when the lock
+// is on another directory or none is held. The program never changes its
+// current directory, so "." names the same one throughout the run.
+int locked_current_directory = -1;
+
 // Makes a rename in the directory that holds the file durable: without
 // this, a power cut soon after a complete run may bring the old name's
 // file, the listing, back. The bulletin is in place by now, so a directory
@@ -366,6 +371,11 @@ void flush_directory_of(const char* path)
     char directory[PATH_MAX];
     const char* slash = std::strrchr(path, '/');
     if (slash == nullptr) {
+        // The current directory: the one held open for the lock, if it is.
+        if (locked_current_directory >= 0) {
+            fsync(locked_current_directory);
+            return;
+        }
         std::strcpy(directory, ".");
     } else {
         std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
@@ -524,6 +534,8 @@ Cause PosixPlatform::lock_directory_of(std::string_view name)
     }
     // The descriptor stays open, and the lock held, until the process ends;
     // the interpreter does not inherit it.
+    if (length == 0)
+        locked_current_directory = fd;
     return Cause::none;
 }
 
