@@ -202,16 +202,19 @@ Cause last_cause()
 }
 
 // The file a name stands for once symbolic links are followed, so that a
-// linked bulletin replaces the file the link points to.
-int resolve_links(const char* name, char (&resolved)[PATH_MAX])
+// linked bulletin replaces the file the link points to, and that file's
+// status; `exists` false when there is none.
+int resolve_links(const char* name, char (&resolved)[PATH_MAX], struct stat& status, bool& exists)
 {
     std::strcpy(resolved, name);
+    exists = false;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status;
         if (lstat(resolved, &status) != 0)
             return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(status.st_mode))
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
             return 0;
+        }
         char link[PATH_MAX];
         ssize_t n = readlink(resolved, link, sizeof link - 1);
         if (n < 0)
@@ -300,11 +303,15 @@ int create_beside(const char* target, mode_t mode, int& fd)
 // its own run as someone.
 int take_over_ownership(int fd, const struct stat& file)
 {
-    if (fchown(fd, file.st_uid, file.st_gid) != 0)
-        fchown(fd, static_cast<uid_t>(-1), file.st_gid);
-    mode_t mode = file.st_mode & 07777;
     struct stat now;
-    if (fstat(fd, &now) != 0 || now.st_uid != file.st_uid || now.st_gid != file.st_gid)
+    bool kept = fstat(fd, &now) == 0 && now.st_uid == file.st_uid && now.st_gid == file.st_gid;
+    if (!kept) {
+        kept = fchown(fd, file.st_uid, file.st_gid) == 0;
+        if (!kept)
+            fchown(fd, static_cast<uid_t>(-1), file.st_gid);
+    }
+    mode_t mode = file.st_mode & 07777;
+    if (!kept)
         mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     return fchmod(fd, mode) != 0 ? errno : 0;
 }
@@ -590,13 +597,13 @@ Cause PosixPlatform::create_replacement(std::string_view name, FileHandle& handl
     char path[PATH_MAX];
     if (!copy_name(name, path))
         return Cause::other;
-    if (int error = resolve_links(path, target_path))
+    struct stat status;
+    bool exists = false;
+    if (int error = resolve_links(path, target_path, status, exists))
         return cause_of_errno(error);
 
     // A new file gets ordinary permission bits; an existing one, which must
     // be a regular file, passes on its own.
-    struct stat status;
-    bool exists = stat(target_path, &status) == 0;
     if (exists && !S_ISREG(status.st_mode))
         return Cause::access_denied;
 
