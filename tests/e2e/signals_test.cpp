@@ -206,6 +206,30 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
+{
+    if (access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
+    // The process that is to become the interpreter is held right after it
+    // lets signals in again, and is sent SIGTERM there: it dies of it, as
+    // the interpreter would have, and the program goes on without a
+    // listing. (The program's own first mask change is held as well.)
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigprocmask", "-e",
+                                        "inject=rt_sigprocmask:delay_exit=1500000:when=1"}));
+    pid_t program = traced_program(tracer);
+    ASSERT_GT(program, 0);
+    pid_t interpreter = traced_program(program);
+    EXPECT_GT(interpreter, 0);
+    if (interpreter > 0)
+        kill(interpreter, SIGTERM);
+    Result result = wait(board, tracer);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
+    EXPECT_EQ(board.names(), Names{});
+}
+
 TEST(Signals, AnEndingSignalFoundIgnoredIsIgnoredThroughTheRun)
 {
     // As under nohup: the program was started with these ignored, and the
