@@ -507,6 +507,15 @@ void PosixPlatform::clear_screen()
 
 void PosixPlatform::write_console_line(std::string_view text)
 {
+    // The line and its CR LF in one write where they fit the buffer.
+    char line[256];
+    if (text.size() + 2 <= sizeof line) {
+        text.copy(line, text.size());
+        line[text.size()] = '\r';
+        line[text.size() + 1] = '\n';
+        write_quietly(STDOUT_FILENO, line, text.size() + 2);
+        return;
+    }
     write_quietly(STDOUT_FILENO, text.data(), text.size());
     write_quietly(STDOUT_FILENO, "\r\n", 2);
 }
