@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -218,13 +219,21 @@ TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
     pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigaction", "-e",
-                                        "inject=rt_sigaction:delay_exit=1500000:when=1"}));
+                                        "inject=rt_sigaction:delay_exit=2000000:when=1"}));
     pid_t program = traced_program(tracer);
     ASSERT_GT(program, 0);
     pid_t interpreter = traced_program(program);
     EXPECT_GT(interpreter, 0);
-    if (interpreter > 0)
+    if (interpreter > 0) {
+        // Still the program's image: not yet the interpreter.
+        std::string image = "/proc/" + std::to_string(interpreter) + "/exe";
+        char program_path[4096] = {};
+        EXPECT_GT(readlink(image.c_str(), program_path, sizeof program_path - 1), 0);
+        char* built = realpath(ROSTRUM_PROGRAM, nullptr);
+        EXPECT_STREQ(program_path, built) << "held too late, after the exec";
+        std::free(built);
         kill(interpreter, SIGTERM);
+    }
     Result result = wait(board, tracer);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
