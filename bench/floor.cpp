@@ -1,20 +1,27 @@
 // The floor: the least a safe run of ROSTRUM must ask of the system, and
-// nothing else. It starts the interpreter with the lister command line and
-// waits for it, prints the banner, reads the caller listing, writes a new
-// file of the bulletin's size in the three writes of ROSTRUM's 512-byte
-// buffer, flushes it, renames it over TOPTEN.TXT and flushes the directory.
-// It composes nothing and checks nothing; bench/run.sh measures ROSTRUM's
-// own cost against this one's.
+// nothing else. It locks the directory against other runs, starts the
+// interpreter with the lister command line and waits for it, prints the
+// banner, reads the caller listing with the calls that tell a regular file
+// by its name and by what was opened, asks what the name TOPTEN.TXT itself
+// is (a safe run follows a link and replaces only a regular file), writes
+// a new file of the bulletin's size in the three writes of ROSTRUM's
+// 512-byte buffer, flushes it, renames it over TOPTEN.TXT and flushes the
+// directory through the descriptor it holds for the lock. It composes
+// nothing and looks at no answer beyond success; bench/run.sh measures
+// ROSTRUM's own cost against this one's.
 //
 // Built twice: with the C library, linked static, and (FLOOR_WITHOUT_LIBC,
 // x86-64 Linux only) with no C library at all, its own entry point and
 // bare system calls, which is what the system itself costs.
 #ifdef FLOOR_WITHOUT_LIBC
+#include <asm/stat.h>
 #include <asm/unistd.h>
 #include <linux/fcntl.h>
 #else
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -69,6 +76,21 @@ int open(const char* name, int flags, int mode = 0)
 int close(int fd) { return static_cast<int>(system_call(__NR_close, fd)); }
 int fdatasync(int fd) { return static_cast<int>(system_call(__NR_fdatasync, fd)); }
 int fsync(int fd) { return static_cast<int>(system_call(__NR_fsync, fd)); }
+int flock(int fd, int operation) { return static_cast<int>(system_call(__NR_flock, fd, operation)); }
+int stat(const char* name, struct stat* status)
+{
+    return static_cast<int>(
+        system_call(__NR_stat, reinterpret_cast<long>(name), reinterpret_cast<long>(status)));
+}
+int lstat(const char* name, struct stat* status)
+{
+    return static_cast<int>(
+        system_call(__NR_lstat, reinterpret_cast<long>(name), reinterpret_cast<long>(status)));
+}
+int fstat(int fd, struct stat* status)
+{
+    return static_cast<int>(system_call(__NR_fstat, fd, reinterpret_cast<long>(status)));
+}
 int rename(const char* from, const char* to)
 {
     return static_cast<int>(
@@ -121,14 +143,25 @@ int run_interpreter()
 
 [[noreturn]] void run()
 {
+    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0 || flock(directory, LOCK_EX | LOCK_NB) != 0)
+        end(1);
     if (run_interpreter() != 0)
         end(1);
     write(1, banner, banner_length);
 
+    struct stat named;
+    struct stat opened;
+    if (stat("TOPTEN.TXT", &named) != 0)
+        end(1);
     int listing_file = open("TOPTEN.TXT", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (listing_file < 0 || read(listing_file, listing, sizeof listing) < 0)
+    if (listing_file < 0 || fstat(listing_file, &opened) != 0 ||
+        read(listing_file, listing, sizeof listing) < 0)
         end(1);
     close(listing_file);
+
+    if (lstat("TOPTEN.TXT", &named) != 0)
+        end(1);
 
     int replacement = open("TOPTEN.TXT.floor", O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
     if (replacement < 0)
@@ -142,9 +175,7 @@ int run_interpreter()
     if (fdatasync(replacement) != 0 || close(replacement) != 0 ||
         rename("TOPTEN.TXT.floor", "TOPTEN.TXT") != 0)
         end(1);
-    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     fsync(directory);
-    close(directory);
     end(0);
 }
 

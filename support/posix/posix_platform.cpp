@@ -64,13 +64,25 @@ constexpr std::array<int, N + M> joined(const int (&first)[N], const int (&secon
 constexpr auto inherited_signals = joined(ignored_signals, ending_signals);
 struct sigaction found_dispositions[inherited_signals.size()];
 
-bool ignored_at_start(int signal_number)
+// Where the found disposition of the signal is kept; null for a signal
+// the run does not change.
+const struct sigaction* found_disposition(int signal_number)
 {
     for (std::size_t i = 0; i < inherited_signals.size(); ++i)
         if (inherited_signals[i] == signal_number)
-            return found_dispositions[i].sa_handler == SIG_IGN;
-    return false;
+            return &found_dispositions[i];
+    return nullptr;
 }
+
+bool ignored_at_start(int signal_number)
+{
+    const struct sigaction* found = found_disposition(signal_number);
+    return found != nullptr && found->sa_handler == SIG_IGN;
+}
+
+// The program's own process, as opposed to the child of vfork before it
+// has become the interpreter.
+volatile pid_t own_process;
 
 // Holds off the ending signals while a step and the cleanup record must
 // change together: a signal that comes meanwhile takes effect afterwards.
@@ -159,6 +171,21 @@ void restore_terminal()
 void on_termination(int signal_number)
 {
     int saved_errno = errno;
+    // Found ignored (nohup, say): the handler was set, in the same call that
+    // read what was found, a moment before it was put back to ignored.
+    if (ignored_at_start(signal_number)) {
+        sigaction(signal_number, found_disposition(signal_number), nullptr);
+        errno = saved_errno;
+        return;
+    }
+    // The child of vfork, before its exec: it shares the program's memory,
+    // so it leaves the cleanup to the program and dies of the signal as the
+    // interpreter would have.
+    if (getpid() != own_process) {
+        kill(getpid(), signal_number);  // taken when the handler returns
+        errno = saved_errno;
+        return;
+    }
     if (cleanup.replacement_active)
         unlink(cleanup.replacement_path);
     restore_terminal();
@@ -183,16 +210,19 @@ Cause last_cause()
 }
 
 // The file a name stands for once symbolic links are followed, so that a
-// linked bulletin replaces the file the link points to.
-int resolve_links(const char* name, char (&resolved)[PATH_MAX])
+// linked bulletin replaces the file the link points to, and that file's
+// status; `exists` false when there is none.
+int resolve_links(const char* name, char (&resolved)[PATH_MAX], struct stat& status, bool& exists)
 {
     std::strcpy(resolved, name);
+    exists = false;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status;
         if (lstat(resolved, &status) != 0)
             return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(status.st_mode))
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
             return 0;
+        }
         char link[PATH_MAX];
         ssize_t n = readlink(resolved, link, sizeof link - 1);
         if (n < 0)
@@ -259,7 +289,7 @@ int create_beside(const char* target, mode_t mode, int& fd)
     for (int attempt = 0; attempt < 100; ++attempt) {
         int n = std::snprintf(cleanup.replacement_path, sizeof cleanup.replacement_path,
                               "%.*s.rostrum-%ld-%d.tmp", length, target,
-                              static_cast<long>(getpid()), attempt);
+                              static_cast<long>(own_process), attempt);
         if (n < 0 || n >= static_cast<int>(sizeof cleanup.replacement_path))
             return ENAMETOOLONG;
         EndingSignalsHeld held;
@@ -281,11 +311,15 @@ int create_beside(const char* target, mode_t mode, int& fd)
 // its own run as someone.
 int take_over_ownership(int fd, const struct stat& file)
 {
-    if (fchown(fd, file.st_uid, file.st_gid) != 0)
-        fchown(fd, static_cast<uid_t>(-1), file.st_gid);
-    mode_t mode = file.st_mode & 07777;
     struct stat now;
-    if (fstat(fd, &now) != 0 || now.st_uid != file.st_uid || now.st_gid != file.st_gid)
+    bool kept = fstat(fd, &now) == 0 && now.st_uid == file.st_uid && now.st_gid == file.st_gid;
+    if (!kept) {
+        kept = fchown(fd, file.st_uid, file.st_gid) == 0;
+        if (!kept)
+            fchown(fd, static_cast<uid_t>(-1), file.st_gid);
+    }
+    mode_t mode = file.st_mode & 07777;
+    if (!kept)
         mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     return fchmod(fd, mode) != 0 ? errno : 0;
 }
@@ -294,13 +328,17 @@ int take_over_ownership(int fd, const struct stat& file)
 // which shares the parent's memory until it has started the interpreter.
 volatile int start_error;
 
-// In the child of vfork: the found dispositions and signal mask back, then
-// the interpreter, or the reason it could not be started.
-[[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask)
+// In the child of vfork: the found dispositions back, then the
+// interpreter, or the reason it could not be started. Only the signals the
+// run ignores need putting back: the exec itself puts a caught signal back
+// to its default, which is what was found, and one found ignored was left
+// ignored. The signal mask is the one found at start, inherited: the run
+// blocks nothing while the lister runs.
+[[noreturn]] void become_interpreter(const char* path, char* const* arguments)
 {
-    for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
-        sigaction(inherited_signals[i], &found_dispositions[i], nullptr);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
+        if (found_dispositions[i].sa_handler != SIG_IGN)
+            sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
     execve(path, arguments, environ);
     start_error = errno;
     _exit(127);
@@ -308,27 +346,30 @@ volatile int start_error;
 
 // Starts the interpreter in a child process that shares this one's memory
 // until the exec: cheaper than posix_spawn, whose child puts every signal
-// back one by one. No signal is taken between the vfork and the child's
-// restoring of what the program found at start, so no handler of this
-// program runs in the child. Gives 0 and the child, or the reason.
+// back one by one. Signals stay open meanwhile, as nothing in the child
+// can go wrong from one: a caught signal ends the child and touches nothing
+// of the program's (see on_termination), and one the run ignores is
+// ignored in the child only until it is put back, just as the program
+// ignored it a moment before the vfork. Gives 0 and the child, or the
+// reason.
 int start_interpreter(const char* path, char* const* arguments, pid_t& child)
 {
-    sigset_t all;
-    sigset_t mask;
-    sigfillset(&all);
-    sigprocmask(SIG_SETMASK, &all, &mask);
     start_error = 0;
     pid_t pid = vfork();
     if (pid == 0)
-        become_interpreter(path, arguments, mask);
+        become_interpreter(path, arguments);
     int error = pid < 0 ? errno : start_error;
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
     if (pid > 0 && error != 0)
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     child = pid;
     return error;
 }
+
+// The current directory, held open while its lock is held; -1 when the lock
+// is on another directory or none is held. The program never changes its
+// current directory, so "." names the same one throughout the run.
+int locked_current_directory = -1;
 
 // Makes a rename in the directory that holds the file durable: without
 // this, a power cut soon after a complete run may bring the old name's
@@ -342,6 +383,11 @@ void flush_directory_of(const char* path)
     char directory[PATH_MAX];
     const char* slash = std::strrchr(path, '/');
     if (slash == nullptr) {
+        // The current directory: the one held open for the lock, if it is.
+        if (locked_current_directory >= 0) {
+            fsync(locked_current_directory);
+            return;
+        }
         std::strcpy(directory, ".");
     } else {
         std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
@@ -378,22 +424,27 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
 
 StartUp PosixPlatform::start_up()
 {
-    for (std::size_t i = 0; i < std::size(inherited_signals); ++i)
-        sigaction(inherited_signals[i], nullptr, &found_dispositions[i]);
+    own_process = getpid();
 
+    // Each disposition is read and set in one call.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
+    std::size_t i = 0;
     for (int signal_number : ignored_signals)
-        sigaction(signal_number, &ignore, nullptr);
+        sigaction(signal_number, &ignore, &found_dispositions[i++]);
 
     struct sigaction terminate {};
     terminate.sa_handler = on_termination;
     terminate.sa_flags = SA_RESETHAND;
     sigfillset(&terminate.sa_mask);
-    // Unless one was ignored when the program started (nohup, say).
-    for (int signal_number : ending_signals)
-        if (!ignored_at_start(signal_number))
-            sigaction(signal_number, &terminate, nullptr);
+    // Unless one was ignored when the program started (nohup, say): that
+    // one is put back, and the handler ignores it meanwhile.
+    for (int signal_number : ending_signals) {
+        struct sigaction& found = found_dispositions[i++];
+        sigaction(signal_number, &terminate, &found);
+        if (found.sa_handler == SIG_IGN)
+            sigaction(signal_number, &found, nullptr);
+    }
 
     int screen_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (screen_fd < 0 && isatty(STDOUT_FILENO))
@@ -465,6 +516,15 @@ void PosixPlatform::clear_screen()
 
 void PosixPlatform::write_console_line(std::string_view text)
 {
+    // The line and its CR LF in one write where they fit the buffer.
+    char line[256];
+    if (text.size() + 2 <= sizeof line) {
+        text.copy(line, text.size());
+        line[text.size()] = '\r';
+        line[text.size() + 1] = '\n';
+        write_quietly(STDOUT_FILENO, line, text.size() + 2);
+        return;
+    }
     write_quietly(STDOUT_FILENO, text.data(), text.size());
     write_quietly(STDOUT_FILENO, "\r\n", 2);
 }
@@ -496,6 +556,8 @@ Cause PosixPlatform::lock_directory_of(std::string_view name)
     }
     // The descriptor stays open, and the lock held, until the process ends;
     // the interpreter does not inherit it.
+    if (length == 0)
+        locked_current_directory = fd;
     return Cause::none;
 }
 
@@ -550,13 +612,13 @@ Cause PosixPlatform::create_replacement(std::string_view name, FileHandle& handl
     char path[PATH_MAX];
     if (!copy_name(name, path))
         return Cause::other;
-    if (int error = resolve_links(path, target_path))
+    struct stat status;
+    bool exists = false;
+    if (int error = resolve_links(path, target_path, status, exists))
         return cause_of_errno(error);
 
     // A new file gets ordinary permission bits; an existing one, which must
     // be a regular file, passes on its own.
-    struct stat status;
-    bool exists = stat(target_path, &status) == 0;
     if (exists && !S_ISREG(status.st_mode))
         return Cause::access_denied;
 

@@ -249,22 +249,23 @@ TEST(Replacement, AsRootKeepsTheOwnerAndGroupOfTheBoardsFile)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give the replacement another user's file";
-    const mode_t modes[] = {0640, 06755};
-    for (mode_t mode : modes) {
-        SCOPED_TRACE(mode);
+    // Another user's file, and root's own (which the replacement already is).
+    const Ownership cases[] = {{nobody, nogroup, 0640}, {nobody, nogroup, 06755}, {0, 0, 06755}};
+    for (const Ownership& file : cases) {
+        SCOPED_TRACE(std::to_string(file.owner) + " " + std::to_string(file.mode));
         Board board;
         board.lister_writes(fixture("listing_sample.txt"));
         board.write("TOPTEN.TXT", "");
-        ASSERT_EQ(chown(path_in(board, "TOPTEN.TXT").c_str(), nobody, nogroup), 0);
-        ASSERT_EQ(chmod(path_in(board, "TOPTEN.TXT").c_str(), mode), 0);
+        ASSERT_EQ(chown(path_in(board, "TOPTEN.TXT").c_str(), file.owner, file.group), 0);
+        ASSERT_EQ(chmod(path_in(board, "TOPTEN.TXT").c_str(), file.mode), 0);
         Result result = run(board);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
         Ownership now = ownership_of(path_in(board, "TOPTEN.TXT"));
-        EXPECT_EQ(now.owner, nobody);
-        EXPECT_EQ(now.group, nogroup);
+        EXPECT_EQ(now.owner, file.owner);
+        EXPECT_EQ(now.group, file.group);
         // The lister's redirection wrote the file as root, which keeps the bits.
-        EXPECT_EQ(now.mode, mode);
+        EXPECT_EQ(now.mode, file.mode);
     }
 }
 

@@ -60,8 +60,7 @@ TEST(Interpreter, GetsTheSignalsAsTheProgramFoundThem)
 {
     // Nothing ignored beyond what the test runs with, and Ctrl-C, Ctrl-\,
     // SIGTERM and SIGHUP ignored (as under nohup): the program changes
-    // them all for its run, and blocks every signal while it starts the
-    // interpreter.
+    // them all for its run.
     for (const char* ignoring : {"", "trap '' INT QUIT TERM HUP;"}) {
         SCOPED_TRACE(ignoring);
         Board board;

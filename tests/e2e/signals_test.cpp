@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -203,6 +204,56 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
     Result result = run(board);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(board.read("../writer"), "started\n");
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
+{
+    if (access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
+    // The process that is to become the interpreter is held right after it
+    // puts back its first disposition, and is sent SIGTERM there, with the
+    // program's handler still in place: it dies of it, as the interpreter
+    // would have, and the program goes on without a listing. (The
+    // program's own first disposition change is held as well.)
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigaction", "-e",
+                                        "inject=rt_sigaction:delay_exit=2000000:when=1"}));
+    pid_t program = traced_program(tracer);
+    ASSERT_GT(program, 0);
+    pid_t interpreter = traced_program(program);
+    EXPECT_GT(interpreter, 0);
+    if (interpreter > 0) {
+        // Still the program's image: not yet the interpreter.
+        std::string image = "/proc/" + std::to_string(interpreter) + "/exe";
+        char program_path[4096] = {};
+        EXPECT_GT(readlink(image.c_str(), program_path, sizeof program_path - 1), 0);
+        char* built = realpath(ROSTRUM_PROGRAM, nullptr);
+        EXPECT_STREQ(program_path, built) << "held too late, after the exec";
+        std::free(built);
+        kill(interpreter, SIGTERM);
+    }
+    Result result = wait(board, tracer);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
+    EXPECT_EQ(board.names(), Names{});
+}
+
+TEST(Signals, AnEndingSignalFoundIgnoredIsIgnoredThroughTheRun)
+{
+    // As under nohup: the program was started with these ignored, and the
+    // lister sends it each of them while it waits.
+    const std::string names = "HUP TERM ALRM USR1 USR2 XCPU VTALRM PROF";
+    Board board;
+    board.lister("for s in " + names + "; do kill -s $s $(cat ../program); done; cat '" +
+                 std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'");
+    Options options;
+    options.wrapper = {"/bin/sh", "-c",
+                       "trap '' " + names + "; echo $$ > ../program; exec \"$0\" \"$@\""};
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
