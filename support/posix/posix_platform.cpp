@@ -328,17 +328,18 @@ int take_over_ownership(int fd, const struct stat& file)
 // which shares the parent's memory until it has started the interpreter.
 volatile int start_error;
 
-// In the child of vfork: the found dispositions back, then the
-// interpreter, or the reason it could not be started. Only the signals the
-// run ignores need putting back: the exec itself puts a caught signal back
-// to its default, which is what was found, and one found ignored was left
-// ignored. The signal mask is the one found at start, inherited: the run
-// blocks nothing while the lister runs.
-[[noreturn]] void become_interpreter(const char* path, char* const* arguments)
+// In the child of vfork: the found dispositions and signal mask back, then
+// the interpreter, or the reason it could not be started. Only the signals
+// the run ignores need putting back: the exec itself puts a caught signal
+// back to its default, which is what was found, and one found ignored was
+// left ignored. A caught signal taken before the exec ends the child (see
+// on_termination).
+[[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask)
 {
     for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
         if (found_dispositions[i].sa_handler != SIG_IGN)
             sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     execve(path, arguments, environ);
     start_error = errno;
     _exit(127);
@@ -346,19 +347,21 @@ volatile int start_error;
 
 // Starts the interpreter in a child process that shares this one's memory
 // until the exec: cheaper than posix_spawn, whose child puts every signal
-// back one by one. Signals stay open meanwhile, as nothing in the child
-// can go wrong from one: a caught signal ends the child and touches nothing
-// of the program's (see on_termination), and one the run ignores is
-// ignored in the child only until it is put back, just as the program
-// ignored it a moment before the vfork. Gives 0 and the child, or the
-// reason.
+// back one by one. No signal is taken between the vfork and the child's
+// restoring of what the program found at start; after that, the program's
+// handler only ends the child. Gives 0 and the child, or the reason.
 int start_interpreter(const char* path, char* const* arguments, pid_t& child)
 {
+    sigset_t all;
+    sigset_t mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &mask);
     start_error = 0;
     pid_t pid = vfork();
     if (pid == 0)
-        become_interpreter(path, arguments);
+        become_interpreter(path, arguments, mask);
     int error = pid < 0 ? errno : start_error;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     if (pid > 0 && error != 0)
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -60,7 +60,8 @@ TEST(Interpreter, GetsTheSignalsAsTheProgramFoundThem)
 {
     // Nothing ignored beyond what the test runs with, and Ctrl-C, Ctrl-\,
     // SIGTERM and SIGHUP ignored (as under nohup): the program changes
-    // them all for its run.
+    // them all for its run, and blocks every signal while it starts the
+    // interpreter.
     for (const char* ignoring : {"", "trap '' INT QUIT TERM HUP;"}) {
         SCOPED_TRACE(ignoring);
         Board board;

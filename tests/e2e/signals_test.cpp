@@ -212,14 +212,13 @@ TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
     if (access(strace, X_OK) != 0)
         GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
     // The process that is to become the interpreter is held right after it
-    // puts back its first disposition, and is sent SIGTERM there, with the
-    // program's handler still in place: it dies of it, as the interpreter
-    // would have, and the program goes on without a listing. (The
-    // program's own first disposition change is held as well.)
+    // lets signals in again, and is sent SIGTERM there: it dies of it, as
+    // the interpreter would have, and the program goes on without a
+    // listing. (The program's own first mask change is held as well.)
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
-    pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigaction", "-e",
-                                        "inject=rt_sigaction:delay_exit=2000000:when=1"}));
+    pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigprocmask", "-e",
+                                        "inject=rt_sigprocmask:delay_exit=1500000:when=1"}));
     pid_t program = traced_program(tracer);
     ASSERT_GT(program, 0);
     pid_t interpreter = traced_program(program);
