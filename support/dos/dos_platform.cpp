@@ -287,14 +287,17 @@ void read_cursor_place()
 }
 
 // The output position becomes the cursor's place; below the scrolling
-// area, a new line is started first.
+// area, a new line is started first: the whole screen moves up a row, as
+// the console itself would move it, so that what stands on the last row
+// is kept, and the position is the start of the scrolling area's last row.
 void take_cursor_place()
 {
     read_screen_size();
     read_cursor_place();
     if (screen.row > last_scrolling_row()) {
+        scroll_rows(0, screen.rows - 1, 1);
         screen.row = last_scrolling_row();
-        new_line();
+        screen.column = 0;
     }
 }
 

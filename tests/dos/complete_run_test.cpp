@@ -262,6 +262,35 @@ TEST(DosInterpreter, TheOutputGoesOnWhereTheInterpreterLeftTheCursor)
     EXPECT_EQ(board.loader_log().summary.exit_code(), 1);
 }
 
+TEST(DosInterpreter, ItsLastLineOnTheLastRowStaysOnTheScreen)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    // The interpreter's output scrolls the screen and ends on its last row,
+    // outside the scrolling area.
+    std::string says;
+    for (int i = 0; i < 30; ++i)
+        says += "\r\n";
+    board.write("C:\\BIN\\ENV.DAT", std::string("COMSPEC=C:\\BIN\\FAKESHEL.COM") + '\0' + "SAYS=" +
+                                         says + "its last line" + '\0' + listing_entry);
+    board.run({"C:\\BIN\\LOADER /D /EC:\\BIN\\ENV.DAT /F4A:2:7 " + rostrum_com + " mud_flats_bbs"});
+    Screen screen = board.screen();
+    ASSERT_EQ(screen.rows, 25);
+    std::size_t width = static_cast<std::size_t>(screen.columns);
+    auto row_of = [&](const std::string& text) {
+        for (std::size_t row = 0; row < screen.text.size(); ++row)
+            if (screen.text[row] == text + std::string(width - text.size(), ' '))
+                return static_cast<int>(row);
+        return -1;
+    };
+    int last = row_of("its last line");
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(row_of("DOS memory-arena error"), last + 1);
+    EXPECT_EQ(screen.cursor_row, last + 2);
+    EXPECT_EQ(screen.cursor_row, 24);
+    EXPECT_EQ(screen.cursor_column, 0);
+}
+
 // ------------------------------------------------------------ screen and banner
 
 void expect_blank_rows(const Screen& screen, int from)
