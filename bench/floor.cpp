@@ -1,23 +1,38 @@
 // The floor: the least a safe run of ROSTRUM must ask of the system, and
-// nothing else. It locks the directory against other runs, starts the
-// interpreter with the lister command line and waits for it, prints the
-// banner, reads the caller listing with the calls that tell a regular file
-// by its name and by what was opened, asks what the name TOPTEN.TXT itself
-// is (a safe run follows a link and replaces only a regular file), writes
-// a new file of the bulletin's size in the three writes of ROSTRUM's
-// 512-byte buffer, flushes it, renames it over TOPTEN.TXT and flushes the
-// directory through the descriptor it holds for the lock. It composes
-// nothing and looks at no answer beyond success; bench/run.sh measures
-// ROSTRUM's own cost against this one's.
+// nothing else. It sets up signals as a safe run must (below), locks the
+// directory against other runs, starts the interpreter with the lister
+// command line and waits for it, prints the banner, reads the caller
+// listing with the calls that tell a regular file by its name and by what
+// was opened, asks what the name TOPTEN.TXT itself is (a safe run follows
+// a link and replaces only a regular file), writes a new file of the
+// bulletin's size in the three writes of ROSTRUM's 512-byte buffer,
+// flushes it, renames it over TOPTEN.TXT and flushes the directory through
+// the descriptor it holds for the lock. It composes nothing and looks at
+// no answer beyond success; bench/run.sh measures ROSTRUM's own cost
+// against this one's.
+//
+// The signals, with the calls ROSTRUM makes for them and no more: a safe
+// run leaves no stray temporary file and is not ended by output to a pipe
+// whose reader has gone. So Ctrl-C, Ctrl-\, SIGXFSZ and SIGPIPE are
+// ignored (the found disposition read in the same call); each signal whose
+// default ends the process gets a handler that removes the temporary file
+// and then dies of the signal; those signals are held off across creating
+// the temporary file and across the rename. Every signal is blocked across
+// the vfork, so that no handler runs in the child while it shares this
+// process's memory, and the child puts back the ignored dispositions and
+// the signal mask before its exec, so that the interpreter gets what the
+// program found.
 //
 // Built twice: with the C library, linked static, and (FLOOR_WITHOUT_LIBC,
 // x86-64 Linux only) with no C library at all, its own entry point and
 // bare system calls, which is what the system itself costs.
 #ifdef FLOOR_WITHOUT_LIBC
+#include <asm/signal.h>
 #include <asm/stat.h>
 #include <asm/unistd.h>
 #include <linux/fcntl.h>
 #else
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,6 +55,17 @@ char interpreter[] = "/bin/sh";
 char dash_c[] = "-c";
 char command_line[] = "topten c10 240 >TOPTEN.TXT";
 char* arguments[] = {interpreter, dash_c, command_line, nullptr};
+
+char replacement_name[] = "TOPTEN.TXT.floor";
+
+constexpr int ignored_signals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE};
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int ignored_count = sizeof ignored_signals / sizeof ignored_signals[0];
+constexpr int ending_count = sizeof ending_signals / sizeof ending_signals[0];
+
+// Whether the temporary file exists and the handler must remove it.
+volatile int replacement_active;
 
 #ifdef FLOOR_WITHOUT_LIBC
 
@@ -97,52 +123,195 @@ int rename(const char* from, const char* to)
         system_call(__NR_rename, reinterpret_cast<long>(from), reinterpret_cast<long>(to)));
 }
 
+int unlink(const char* name)
+{
+    return static_cast<int>(system_call(__NR_unlink, reinterpret_cast<long>(name)));
+}
+
+// The kernel's own forms of a disposition and a signal set.
+struct Disposition {
+    void (*sa_handler)(int);
+    unsigned long sa_flags;
+    void (*sa_restorer)();
+    unsigned long sa_mask;
+};
+using SignalSet = unsigned long;
+
+int sigaction(int signal_number, const Disposition* to, Disposition* found)
+{
+    return static_cast<int>(system_call(__NR_rt_sigaction, signal_number,
+                                        reinterpret_cast<long>(to), reinterpret_cast<long>(found),
+                                        sizeof(SignalSet)));
+}
+int sigprocmask(int how, const SignalSet* set, SignalSet* found)
+{
+    return static_cast<int>(system_call(__NR_rt_sigprocmask, how, reinterpret_cast<long>(set),
+                                        reinterpret_cast<long>(found), sizeof(SignalSet)));
+}
+void sigfillset(SignalSet* set) { *set = ~0UL; }
+void sigemptyset(SignalSet* set) { *set = 0; }
+void sigaddset(SignalSet* set, int signal_number) { *set |= 1UL << (signal_number - 1); }
+void raise(int signal_number)
+{
+    system_call(__NR_kill, system_call(__NR_getpid), signal_number);
+}
+
+}  // namespace
+
+// Where a handler returns to: the kernel puts back what the signal
+// interrupted.
+extern "C" void restore_after_signal();
+#define FLOOR_TEXT(x) #x
+#define FLOOR_NUMBER(x) FLOOR_TEXT(x)
+asm(".globl restore_after_signal\n"
+    "restore_after_signal:\n"
+    "    mov $" FLOOR_NUMBER(__NR_rt_sigreturn) ", %eax\n"
+    "    syscall\n");
+
+namespace {
+
+constexpr unsigned long restorer_flag = SA_RESTORER;
+void (*const restorer)() = restore_after_signal;
+
 char** environment;
 
-// The child shares this process's memory and stack until it has started
-// the interpreter, so the vfork and the child's part are one inline
-// sequence that never returns through a frame the parent still uses.
-int run_interpreter()
+[[noreturn]] void execute_interpreter()
 {
-    long child;
-    asm volatile("syscall" : "=a"(child) : "a"(__NR_vfork) : "rcx", "r11", "memory");
-    if (child == 0) {
-        system_call(__NR_execve, reinterpret_cast<long>(interpreter),
-                    reinterpret_cast<long>(arguments), reinterpret_cast<long>(environment));
-        end(127);
-    }
-    if (child < 0)
-        return 1;
+    system_call(__NR_execve, reinterpret_cast<long>(interpreter),
+                reinterpret_cast<long>(arguments), reinterpret_cast<long>(environment));
+    end(127);
+}
+
+void wait_for(long child)
+{
     int status;
     system_call(__NR_wait4, child, reinterpret_cast<long>(&status), 0, 0);
-    return 0;
 }
 
 #else
+
+using Disposition = struct sigaction;
+using SignalSet = sigset_t;
+constexpr unsigned long restorer_flag = 0;  // the C library adds its own
+void (*const restorer)() = nullptr;
 
 [[noreturn]] void end(int status)
 {
     _exit(status);
 }
 
-int run_interpreter()
+[[noreturn]] void execute_interpreter()
 {
-    pid_t child = vfork();
-    if (child == 0) {
-        execve(interpreter, arguments, environ);
-        _exit(127);
-    }
-    if (child < 0)
-        return 1;
+    execve(interpreter, arguments, environ);
+    _exit(127);
+}
+
+void wait_for(pid_t child)
+{
     int status;
     waitpid(child, &status, 0);
-    return 0;
 }
 
 #endif
 
+// The dispositions found at start: the ignored signals', then the ending
+// signals'.
+Disposition found_dispositions[ignored_count + ending_count];
+
+const Disposition* found_disposition(int signal_number)
+{
+    for (int i = 0; i < ending_count; ++i)
+        if (ending_signals[i] == signal_number)
+            return &found_dispositions[ignored_count + i];
+    return nullptr;
+}
+
+// An ending signal: the temporary file removed, then the end the sender
+// meant. One found ignored (nohup) is put back and stays ignored.
+void on_ending_signal(int signal_number)
+{
+    const Disposition* found = found_disposition(signal_number);
+    if (found != nullptr && found->sa_handler == SIG_IGN) {
+        sigaction(signal_number, found, nullptr);
+        return;
+    }
+    if (replacement_active)
+        unlink(replacement_name);
+    raise(signal_number);  // the handler was reset on entry
+}
+
+void set_up_signals()
+{
+    Disposition ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ignore.sa_flags = restorer_flag;
+    ignore.sa_restorer = restorer;
+    int i = 0;
+    for (int signal_number : ignored_signals)
+        sigaction(signal_number, &ignore, &found_dispositions[i++]);
+
+    Disposition end_cleanly{};
+    end_cleanly.sa_handler = on_ending_signal;
+    end_cleanly.sa_flags = SA_RESETHAND | restorer_flag;
+    end_cleanly.sa_restorer = restorer;
+    sigfillset(&end_cleanly.sa_mask);
+    for (int signal_number : ending_signals) {
+        Disposition& found = found_dispositions[i++];
+        sigaction(signal_number, &end_cleanly, &found);
+        if (found.sa_handler == SIG_IGN)
+            sigaction(signal_number, &found, nullptr);
+    }
+}
+
+SignalSet ending_signal_set()
+{
+    SignalSet ending;
+    sigemptyset(&ending);
+    for (int signal_number : ending_signals)
+        sigaddset(&ending, signal_number);
+    return ending;
+}
+
+// In the child of vfork: the ignored dispositions and the mask as found,
+// then the interpreter. The exec puts each caught signal back to its
+// default itself.
+[[noreturn]] void become_interpreter(const SignalSet& mask)
+{
+    for (int i = 0; i < ignored_count; ++i)
+        if (found_dispositions[i].sa_handler != SIG_IGN)
+            sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    execute_interpreter();
+}
+
+// The child shares this process's memory and stack until it has started
+// the interpreter, so the vfork is in this function, and the child never
+// returns from it through a frame the parent still uses. Every signal is
+// blocked meanwhile in the parent.
+int run_interpreter()
+{
+    SignalSet all;
+    SignalSet mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &mask);
+#ifdef FLOOR_WITHOUT_LIBC
+    long child;
+    asm volatile("syscall" : "=a"(child) : "a"(__NR_vfork) : "rcx", "r11", "memory");
+#else
+    pid_t child = vfork();
+#endif
+    if (child == 0)
+        become_interpreter(mask);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (child < 0)
+        return 1;
+    wait_for(child);
+    return 0;
+}
+
 [[noreturn]] void run()
 {
+    set_up_signals();
     int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0 || flock(directory, LOCK_EX | LOCK_NB) != 0)
         end(1);
@@ -163,7 +332,14 @@ int run_interpreter()
     if (lstat("TOPTEN.TXT", &named) != 0)
         end(1);
 
-    int replacement = open("TOPTEN.TXT.floor", O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+    // The ending signals held off while the temporary file is created and
+    // marked for removal, and while it is renamed and unmarked.
+    const SignalSet ending = ending_signal_set();
+    SignalSet saved;
+    sigprocmask(SIG_BLOCK, &ending, &saved);
+    int replacement = open(replacement_name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+    replacement_active = replacement >= 0;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
     if (replacement < 0)
         end(1);
     const char* next = bulletin;
@@ -172,10 +348,14 @@ int run_interpreter()
             end(1);
         next += length;
     }
-    if (fdatasync(replacement) != 0 || close(replacement) != 0 ||
-        rename("TOPTEN.TXT.floor", "TOPTEN.TXT") != 0)
+    if (fdatasync(replacement) != 0 || close(replacement) != 0)
         end(1);
+    sigprocmask(SIG_BLOCK, &ending, &saved);
+    if (rename(replacement_name, "TOPTEN.TXT") != 0)
+        end(1);
+    replacement_active = 0;
     fsync(directory);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
     end(0);
 }
 

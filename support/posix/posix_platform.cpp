@@ -450,7 +450,7 @@ StartUp PosixPlatform::start_up()
     }
 
     int screen_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (screen_fd < 0 && isatty(STDOUT_FILENO))
+    if (screen_fd < 0 && output_is_terminal())
         screen_fd = STDOUT_FILENO;
     cleanup.screen_fd = screen_fd;
     if (screen_fd >= 0)
@@ -460,7 +460,15 @@ StartUp PosixPlatform::start_up()
 
 ConsoleFlags PosixPlatform::console_flags()
 {
-    return {isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) == 1};
+    return {output_is_terminal(), isatty(STDIN_FILENO) == 1};
+}
+
+// Asked once: standard output stays what it was at start for the whole run.
+bool PosixPlatform::output_is_terminal()
+{
+    if (output_is_terminal_ < 0)
+        output_is_terminal_ = isatty(STDOUT_FILENO) == 1;
+    return output_is_terminal_ == 1;
 }
 
 std::string_view PosixPlatform::command_tail()

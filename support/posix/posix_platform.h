@@ -37,9 +37,12 @@ public:
     [[noreturn]] void exit_process(int status) override;
 
 private:
+    bool output_is_terminal();
+
     char command_tail_[126];
     std::size_t command_tail_length_ = 0;
     std::size_t environment_size_ = 0;
+    int output_is_terminal_ = -1;  // not yet asked
 };
 
 // How a POSIX system's failure answers stand for the causes the error

@@ -355,8 +355,15 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
     check(child_ >= 0, "fork");
     if (child_ == 0) {
         close(master_);
-        if (login_tty(slave) != 0)
+        if (redirect == Redirect::not_controlling) {
+            // The new session has no controlling terminal, and taking the
+            // descriptors over does not give it one.
+            if (setsid() < 0 || dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0)
+                _exit(119);
+            close(slave);
+        } else if (login_tty(slave) != 0) {
             _exit(119);
+        }
         if (chdir(board.directory().c_str()) != 0)
             _exit(120);
         if (redirect == Redirect::input_from_null)

@@ -105,9 +105,11 @@ std::string function_at_call_site(const std::string& output);
 
 // The program on a pseudo-terminal, which is its controlling terminal:
 // standard input and output on it unless a test redirects one of them.
+// With not_controlling, they are on it but the program has no controlling
+// terminal, as when a service starts it with output on a terminal.
 class Terminal {
 public:
-    enum class Redirect { none, input_from_null, output_to_file };
+    enum class Redirect { none, input_from_null, output_to_file, not_controlling };
 
     Terminal(const Board& board, const Options& options, Redirect redirect = Redirect::none);
     ~Terminal();

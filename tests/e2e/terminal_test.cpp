@@ -158,6 +158,34 @@ TEST(Terminal, NoPromptWhenInputIsRedirected)
     EXPECT_EQ(terminal.shown.find("Hit any key"), std::string::npos);
 }
 
+// Started without a controlling terminal but with output on one: the
+// screen is standard output, and a report waits for a key there.
+TEST(Terminal, WithoutAControllingTerminalTheScreenIsStandardOutput)
+{
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Terminal terminal(board, {}, Terminal::Redirect::not_controlling);
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown,
+              show_cursor + hide_cursor + clear_sequence + banner_line() + show_cursor);
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Terminal, WithoutAControllingTerminalAReportWaitsForAKey)
+{
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {}, Terminal::Redirect::not_controlling);
+    ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+    usleep(400 * 1000);
+    EXPECT_TRUE(terminal.running());
+    terminal.type("x");
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_TRUE(terminal.shown.starts_with(show_cursor + hide_cursor + clear_sequence))
+        << terminal.shown;
+    EXPECT_TRUE(terminal.shown.ends_with(prompt + "\r\n" + show_cursor)) << terminal.shown;
+}
+
 TEST(Terminal, TerminationDuringTheKeyWaitRestoresTheTerminal)
 {
     // Every signal whose default ends the process, and that it does not ignore.
