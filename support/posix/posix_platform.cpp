@@ -209,6 +209,28 @@ Cause last_cause()
     return cause_of_errno(errno);
 }
 
+// The start of the name of the directory that holds the file, which ends
+// right after the last slash; "" for a name in the current directory.
+std::size_t directory_length(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+}
+
+// The name of the directory that holds the file: "." for a name in the
+// current directory, else the name up to its last slash, which stays ("/"
+// holds "/TOPTEN.TXT").
+void directory_of(const char* path, char (&directory)[PATH_MAX])
+{
+    std::size_t length = directory_length(path);
+    if (length == 0) {
+        std::strcpy(directory, ".");
+        return;
+    }
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+}
+
 // The file a name stands for once symbolic links are followed, so that a
 // linked bulletin replaces the file the link points to, and that file's
 // status; `exists` false when there is none.
@@ -232,11 +254,10 @@ int resolve_links(const char* name, char (&resolved)[PATH_MAX], struct stat& sta
             std::strcpy(resolved, link);
             continue;
         }
-        char* slash = std::strrchr(resolved, '/');
-        std::size_t directory_length = slash ? static_cast<std::size_t>(slash - resolved) + 1 : 0;
-        if (directory_length + static_cast<std::size_t>(n) >= PATH_MAX)
+        std::size_t length = directory_length(resolved);
+        if (length + static_cast<std::size_t>(n) >= PATH_MAX)
             return ENAMETOOLONG;
-        std::strcpy(resolved + directory_length, link);
+        std::strcpy(resolved + length, link);
     }
     return ELOOP;
 }
@@ -271,14 +292,6 @@ int open_regular(const char* path, int flags, int& fd)
     if (error != 0)
         ::close(fd);
     return error;
-}
-
-// The start of the name of the directory that holds the file, which ends
-// right after the last slash; "" for a name in the current directory.
-std::size_t directory_length(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
 }
 
 // The replacement is created beside the file under a short name of its own,
@@ -383,20 +396,13 @@ int locked_current_directory = -1;
 // was, and it is not.
 void flush_directory_of(const char* path)
 {
-    char directory[PATH_MAX];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        // The current directory: the one held open for the lock, if it is.
-        if (locked_current_directory >= 0) {
-            fsync(locked_current_directory);
-            return;
-        }
-        std::strcpy(directory, ".");
-    } else {
-        std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-        std::memcpy(directory, path, length);
-        directory[length] = '\0';
+    // The current directory: the one held open for the lock, if it is.
+    if (directory_length(path) == 0 && locked_current_directory >= 0) {
+        fsync(locked_current_directory);
+        return;
     }
+    char directory[PATH_MAX];
+    directory_of(path, directory);
     int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -547,14 +553,11 @@ void PosixPlatform::restore_cursor()
 
 Cause PosixPlatform::lock_directory_of(std::string_view name)
 {
-    char directory[PATH_MAX];
-    if (!copy_name(name, directory))
+    char path[PATH_MAX];
+    if (!copy_name(name, path))
         return Cause::other;
-    std::size_t length = directory_length(directory);
-    if (length == 0)
-        std::strcpy(directory, ".");
-    else
-        directory[length] = '\0';  // the slash stays: "/" holds "/TOPTEN.TXT"
+    char directory[PATH_MAX];
+    directory_of(path, directory);
     int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return last_cause();
@@ -567,7 +570,7 @@ Cause PosixPlatform::lock_directory_of(std::string_view name)
     }
     // The descriptor stays open, and the lock held, until the process ends;
     // the interpreter does not inherit it.
-    if (length == 0)
+    if (directory_length(path) == 0)
         locked_current_directory = fd;
     return Cause::none;
 }
