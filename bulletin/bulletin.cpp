@@ -61,7 +61,9 @@ private:
     TextBuffer text_;
 };
 
-void write(const Line& line)
+// Inlined even where nothing else is, so that the call site of a failing
+// write names write_bulletin.
+[[gnu::always_inline]] inline void write(const Line& line)
 {
     write_line(line.view());
 }

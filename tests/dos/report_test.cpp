@@ -26,8 +26,8 @@ TEST(DosCallSite, NamesTheFunctionOfTheFailingStep)
         {"/F3D:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
         {"/C3F:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
         // A full buffer is written out while a line is written.
-        {"/F40:1:5=TOPTEN.*", "rostrum::(anonymous namespace)::write(rostrum::(anonymous namespace)::Line"},
-        {"/C40:1:A=TOPTEN.*", "rostrum::(anonymous namespace)::write(rostrum::(anonymous namespace)::Line"},
+        {"/F40:1:5=TOPTEN.*", "rostrum::write_bulletin("},
+        {"/C40:1:A=TOPTEN.*", "rostrum::write_bulletin("},
         // The rest is written when the bulletin is closed.
         {"/S40:3:1=TOPTEN.*", "rostrum::write_bulletin("},
         {"/F4B:1:2", "rostrum::run("},

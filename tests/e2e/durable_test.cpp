@@ -102,6 +102,25 @@ TEST(Durable, ADirectoryThatCannotBeFlushedDoesNotFailACompleteRun)
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
 }
 
+TEST(Durable, AFileThatCannotBeFlushedKeepsTheListingAndNamesTheWriter)
+{
+    if (!have_strace())
+        GTEST_SKIP() << "needs strace to fail the flush";
+    // The bulletin's close is the last thing write_bulletin does: the report
+    // still names it, not the run that called it.
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options;
+    options.wrapper = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                       "inject=fdatasync:error=EIO"};
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(without_address(result.output), expected_output("Device I/O error"));
+    EXPECT_EQ(function_at_call_site(result.output), "rostrum::write_bulletin");
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+}
+
 TEST(Durable, ADirectoryTheUserCannotReadStillGetsTheBulletin)
 {
     if (!can_run_unprivileged())

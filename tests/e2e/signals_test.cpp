@@ -3,6 +3,7 @@
 // listing or the whole bulletin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -86,16 +87,25 @@ TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
         runs.back()->board.lister_writes(fixture("listing_sample.txt"));
         runs.back()->child = start(runs.back()->board, options);
     }
-    for (auto& run : runs) {
-        std::string replacement;
-        for (int i = 0; i < 400 && (replacement = replacement_in(run->board)).empty(); ++i)
-            usleep(10 * 1000);
-        EXPECT_FALSE(replacement.empty()) << "the bulletin was never started";
-        pid_t program = traced_program(run->child);
-        EXPECT_GT(program, 0);
-        if (program > 0)
-            kill(program, run->signal_number);
+    // Each run is signalled as soon as its temporary file is there, the runs
+    // looked at in turn, so that a slow start of one (a loaded machine)
+    // does not keep the others waiting past their hold.
+    std::vector<bool> signalled(runs.size(), false);
+    for (int i = 0; i < 400 && std::find(signalled.begin(), signalled.end(), false) != signalled.end();
+         ++i) {
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            if (signalled[k] || replacement_in(runs[k]->board).empty())
+                continue;
+            signalled[k] = true;
+            pid_t program = traced_program(runs[k]->child);
+            EXPECT_GT(program, 0);
+            if (program > 0)
+                kill(program, runs[k]->signal_number);
+        }
+        usleep(10 * 1000);
     }
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        EXPECT_TRUE(signalled[k]) << strsignal(runs[k]->signal_number) << ": the bulletin was never started";
     for (auto& run : runs) {
         SCOPED_TRACE(strsignal(run->signal_number));
         Result result = wait(run->board, run->child);
