@@ -2,6 +2,7 @@
 
 #include "support/channel.h"
 #include "support/piece.h"
+#include "support/runtime.h"
 #include "support/text.h"
 
 namespace rostrum {
@@ -61,10 +62,11 @@ private:
     TextBuffer text_;
 };
 
-// Inlined even where nothing else is, so that the call site of a failing
-// write names write_bulletin.
-[[gnu::always_inline]] inline void write(const Line& line)
+// A service of its own, so that the call site of a failing write is the
+// line of write_bulletin that wrote it.
+ROSTRUM_SERVICE void write(const Line& line)
 {
+    ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
     write_line(line.view());
 }
 
