@@ -16,11 +16,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-bool have_strace()
-{
-    return access("/usr/bin/strace", X_OK) == 0;
-}
-
 std::vector<std::string> lines_of(const std::string& path)
 {
     std::ifstream file(path);
@@ -65,10 +60,8 @@ TEST(Durable, TheDirectoryIsFlushedAfterTheRename)
             ASSERT_EQ(symlink(layout.bulletin, (board.directory() + "/TOPTEN.TXT").c_str()), 0);
         }
         std::string trace = board.directory() + "/../trace";
-        Options options;
         // -y names the file or directory behind each descriptor.
-        options.wrapper = {"/usr/bin/strace", "-qq", "-y", "-o", trace, "-e",
-                           "trace=fdatasync,fsync,rename,renameat,renameat2"};
+        Options options = traced({"-y", "-o", trace, "-e", "trace=fdatasync,fsync,rename,renameat,renameat2"});
         Result result = run(board, options);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(board.read(layout.bulletin), fixture("bulletin_mud_flats.bin"));
@@ -92,9 +85,7 @@ TEST(Durable, ADirectoryThatCannotBeFlushedDoesNotFailACompleteRun)
     // left as it was.
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
-    Options options;
-    options.wrapper = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                       "inject=fsync:error=EIO"};
+    Options options = traced({"-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:error=EIO"});
     Result result = run(board, options);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, banner_line());
@@ -110,9 +101,7 @@ TEST(Durable, AFileThatCannotBeFlushedKeepsTheListingAndNamesTheWriter)
     // still names it, not the run that called it.
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
-    Options options;
-    options.wrapper = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
-                       "inject=fdatasync:error=EIO"};
+    Options options = traced({"-o", "/dev/null", "-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EIO"});
     Result result = run(board, options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(without_address(result.output), expected_output("Device I/O error"));

@@ -185,6 +185,21 @@ std::vector<std::string> Board::names_in(const std::string& path)
     return names;
 }
 
+const char* const strace_program = "/usr/bin/strace";
+
+bool have_strace()
+{
+    return access(strace_program, X_OK) == 0;
+}
+
+Options traced(const std::vector<std::string>& arguments)
+{
+    Options options;
+    options.wrapper = {strace_program, "-qq"};
+    options.wrapper.insert(options.wrapper.end(), arguments.begin(), arguments.end());
+    return options;
+}
+
 bool can_run_unprivileged()
 {
     if (geteuid() != 0)

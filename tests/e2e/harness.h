@@ -86,6 +86,12 @@ Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Optio
 // the ordinary user "nobody"; otherwise the tests already run as one.
 bool can_run_unprivileged();
 
+// Whether strace is there, for the tests that hold or fail the program's
+// system calls with it.
+bool have_strace();
+// Options that run the program under strace (quiet) with these arguments.
+Options traced(const std::vector<std::string>& arguments);
+
 std::string fixture(const std::string& name);
 // What a shell command writes to standard output.
 std::string output_of(const std::string& command);

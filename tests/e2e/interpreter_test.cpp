@@ -11,11 +11,6 @@
 namespace rostrum::e2e {
 namespace {
 
-bool have_strace()
-{
-    return access("/usr/bin/strace", X_OK) == 0;
-}
-
 struct StartFailure {
     const char* error;  // what the system answers the interpreter's start
     const char* message;
@@ -37,12 +32,10 @@ TEST(Interpreter, WhyItCouldNotBeStartedDecidesTheReport)
         board.lister_writes(fixture("listing_sample.txt"));
         board.write("../bin/interpreter", "#!/bin/sh\nexec /bin/sh \"$@\"\n", 0755);
         std::string interpreter = board.bin() + "/interpreter";
-        Options options;
-        options.environment = {"COMSPEC=" + interpreter};
         // Only the start of that interpreter fails, in the program's child.
-        options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", interpreter,
-                           "-e", "trace=execve", "-e",
-                           std::string("inject=execve:error=") + failure.error};
+        Options options = traced({"-f", "-o", "/dev/null", "-P", interpreter, "-e", "trace=execve", "-e",
+                                  std::string("inject=execve:error=") + failure.error});
+        options.environment = {"COMSPEC=" + interpreter};
         Result result = run(board, options);
         EXPECT_EQ(result.status, 1);
         // Before the clear: no banner.

@@ -19,8 +19,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const char* const strace = "/usr/bin/strace";
-
 // Every signal whose default ends the process and that the program does
 // not ignore.
 const int ending_signals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
@@ -58,18 +56,9 @@ Result terminated(const Board& board, pid_t tracer)
     return wait(board, tracer);
 }
 
-// Options that run the program under strace with these arguments.
-Options traced(const std::vector<std::string>& arguments)
-{
-    Options options;
-    options.wrapper = {strace, "-qq"};
-    options.wrapper.insert(options.wrapper.end(), arguments.begin(), arguments.end());
-    return options;
-}
-
 TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
 {
-    if (access(strace, X_OK) != 0)
+    if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the program while it writes the bulletin";
     // All at once: strace holds each program for 1.5 s before it flushes
     // the bulletin, with the temporary file written and still open.
@@ -137,7 +126,7 @@ int creating_openat(const Board& board)
 
 TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
 {
-    if (access(strace, X_OK) != 0)
+    if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the program right after it creates the file";
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
@@ -160,7 +149,7 @@ TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
 
 TEST(Signals, TerminationRightAfterTheBulletinIsPutInPlace)
 {
-    if (access(strace, X_OK) != 0)
+    if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the program right after it renames the file";
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
@@ -219,7 +208,7 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
 
 TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
 {
-    if (access(strace, X_OK) != 0)
+    if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
     // The process that is to become the interpreter is held right after it
     // lets signals in again, and is sent SIGTERM there: it dies of it, as
