@@ -96,10 +96,11 @@ TEST(NightlyRecipe, OneDirectoryForWorkAndBulletinIsRefused)
         night.board.lister_writes(fixture("listing_sample.txt"));
         Result result = night.run_script(root + "/" + c.work, root + "/" + c.bulletins, {});
         EXPECT_EQ(result.status, 2);
-        if (c.published)
+        if (c.published) {
             EXPECT_EQ(night.board.read("../" + std::string(c.published)), last_good);
-        else
-            EXPECT_EQ(night.board.names(), Names{});
+        }
+        // No file made or removed in either directory.
+        EXPECT_EQ(night.board.names(), c.published ? Names{"TOPTEN.TXT"} : Names{});
         EXPECT_TRUE(ends_with_dated_line(result.output, "nothing was done"));
         EXPECT_EQ(result.output.find(banner_line()), std::string::npos) << "rostrum ran";
         EXPECT_EQ(result.errors, "");
