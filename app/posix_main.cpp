@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "app/run.h"
-#include "support/posix/posix_platform.h"
+#include "support/posix/platform.h"
 
 namespace {
 

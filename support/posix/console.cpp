@@ -1,0 +1,134 @@
+// The console on a POSIX system: the screen's sequences, the banner's
+// lines, the report and the key wait.
+#include "support/posix/platform.h"
+
+#include <cerrno>
+#include <ctime>
+#include <unistd.h>
+
+namespace rostrum {
+
+namespace posix {
+
+int write_all(int fd, const char* bytes, std::size_t length, std::size_t& stored)
+{
+    stored = 0;
+    while (stored < length) {
+        ssize_t n = ::write(fd, bytes + stored, length - stored);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        stored += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+void write_screen(const Sequence& sequence)
+{
+    std::size_t stored = 0;
+    if (cleanup.screen_fd >= 0)
+        write_all(cleanup.screen_fd, sequence.bytes, sequence.length, stored);
+}
+
+void show_cursor_for_lister()
+{
+    cleanup.cursor_hidden = 1;
+    write_screen(screen.show_cursor);
+    cleanup.cursor_hidden = 0;
+}
+
+void hide_cursor()
+{
+    if (cleanup.screen_fd >= 0) {
+        write_screen(screen.hide_cursor);
+        cleanup.cursor_hidden = 1;
+    }
+}
+
+void restore_terminal()
+{
+    if (cleanup.terminal_altered) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &cleanup.saved_terminal);
+        cleanup.terminal_altered = 0;
+    }
+}
+
+}  // namespace posix
+
+using namespace posix;
+
+namespace {
+
+void write_quietly(int fd, const char* bytes, std::size_t length)
+{
+    std::size_t stored = 0;
+    write_all(fd, bytes, length, stored);
+}
+
+void show_cursor()
+{
+    if (cleanup.cursor_hidden) {
+        write_screen(screen.show_cursor);
+        cleanup.cursor_hidden = 0;
+    }
+}
+
+}  // namespace
+
+void PosixPlatform::clear_screen()
+{
+    write_screen(screen.clear);
+    if (!cleanup.cursor_hidden)
+        hide_cursor();
+}
+
+void PosixPlatform::write_console_line(std::string_view text)
+{
+    // The line and its CR LF in one write where they fit the buffer.
+    char line[256];
+    if (text.size() + 2 <= sizeof line) {
+        text.copy(line, text.size());
+        line[text.size()] = '\r';
+        line[text.size() + 1] = '\n';
+        write_quietly(STDOUT_FILENO, line, text.size() + 2);
+        return;
+    }
+    write_quietly(STDOUT_FILENO, text.data(), text.size());
+    write_quietly(STDOUT_FILENO, "\r\n", 2);
+}
+
+void PosixPlatform::restore_cursor()
+{
+    show_cursor();
+}
+
+void PosixPlatform::write_report(std::string_view bytes)
+{
+    write_quietly(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void PosixPlatform::wait_for_key()
+{
+    struct termios quiet;
+    if (tcgetattr(STDIN_FILENO, &cleanup.saved_terminal) == 0) {
+        quiet = cleanup.saved_terminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+        quiet.c_cc[VMIN] = 1;
+        quiet.c_cc[VTIME] = 0;
+        cleanup.terminal_altered = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    // A short pause, then whatever was typed so far is thrown away.
+    struct timespec pause = {0, 300 * 1000 * 1000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char key;
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    restore_terminal();
+}
+
+}  // namespace rostrum
