@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 namespace rostrum {
@@ -39,11 +40,13 @@ void show_cursor_for_lister()
     cleanup.cursor_hidden = 0;
 }
 
+// Marked first: an ending signal while the sequence goes out still shows
+// the cursor again, and showing a shown cursor does no harm.
 void hide_cursor()
 {
     if (cleanup.screen_fd >= 0) {
-        write_screen(screen.hide_cursor);
         cleanup.cursor_hidden = 1;
+        write_screen(screen.hide_cursor);
     }
 }
 
@@ -65,6 +68,27 @@ void write_quietly(int fd, const char* bytes, std::size_t length)
 {
     std::size_t stored = 0;
     write_all(fd, bytes, length, stored);
+}
+
+// Reads a key and what else the same key sent: an arrow or a function
+// key sends an escape sequence, a letter in UTF-8 several bytes, and any
+// of it left over would reach the next program that reads the terminal.
+// What has not come within a moment after the last byte is not the key's,
+// and is thrown away with anything else typed meanwhile.
+void take_whole_key()
+{
+    char key[64];
+    while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+    }
+    for (int round = 0; round < 8; ++round) {
+        struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, 50);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || ::read(STDIN_FILENO, key, sizeof key) <= 0)
+            break;
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void show_cursor()
@@ -111,6 +135,8 @@ void PosixPlatform::write_report(std::string_view bytes)
 
 void PosixPlatform::wait_for_key()
 {
+    // Nothing is changed from here on: a later run need not wait for a key.
+    release_lock();
     struct termios quiet;
     if (tcgetattr(STDIN_FILENO, &cleanup.saved_terminal) == 0) {
         quiet = cleanup.saved_terminal;
@@ -125,9 +151,7 @@ void PosixPlatform::wait_for_key()
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
-    char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
+    take_whole_key();
     restore_terminal();
 }
 

@@ -13,6 +13,16 @@
 
 namespace rostrum {
 
+namespace {
+
+// The directory whose lock the run holds, open, and whether it is the
+// current directory; -1 while none is held. The program never changes its
+// current directory, so "." names the same one throughout the run.
+int locked_directory = -1;
+bool locked_is_current = false;
+
+}  // namespace
+
 namespace posix {
 
 bool copy_name(std::string_view name, char (&out)[PATH_MAX])
@@ -22,6 +32,14 @@ bool copy_name(std::string_view name, char (&out)[PATH_MAX])
     name.copy(out, name.size());
     out[name.size()] = '\0';
     return true;
+}
+
+void release_lock()
+{
+    if (locked_directory >= 0) {
+        ::close(locked_directory);
+        locked_directory = -1;
+    }
 }
 
 }  // namespace posix
@@ -166,11 +184,6 @@ int take_over_ownership(int fd, const struct stat& file)
     return fchmod(fd, mode) != 0 ? errno : 0;
 }
 
-// The current directory, held open while its lock is held; -1 when the lock
-// is on another directory or none is held. The program never changes its
-// current directory, so "." names the same one throughout the run.
-int locked_current_directory = -1;
-
 // Makes a rename in the directory that holds the file durable: without
 // this, a power cut soon after a complete run may bring the old name's
 // file, the listing, back. The bulletin is in place by now, so a directory
@@ -181,8 +194,8 @@ int locked_current_directory = -1;
 void flush_directory_of(const char* path)
 {
     // The current directory: the one held open for the lock, if it is.
-    if (directory_length(path) == 0 && locked_current_directory >= 0) {
-        fsync(locked_current_directory);
+    if (directory_length(path) == 0 && locked_is_current && locked_directory >= 0) {
+        fsync(locked_directory);
         return;
     }
     char directory[PATH_MAX];
@@ -213,10 +226,10 @@ Cause PosixPlatform::lock_directory_of(std::string_view name)
             return cause;
         }
     }
-    // The descriptor stays open, and the lock held, until the process ends;
-    // the interpreter does not inherit it.
-    if (directory_length(path) == 0)
-        locked_current_directory = fd;
+    // The descriptor stays open, and the lock held, until the key wait or
+    // the end of the process; the interpreter does not inherit it.
+    locked_directory = fd;
+    locked_is_current = directory_length(path) == 0;
     return Cause::none;
 }
 

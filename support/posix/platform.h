@@ -125,6 +125,9 @@ bool copy_name(std::string_view name, char (&out)[PATH_MAX]);
 void show_cursor_for_lister();
 void hide_cursor();
 
+// Gives up the lock on the board's directory, if the run holds one.
+void release_lock();
+
 // Puts back the terminal settings the key wait changed.
 void restore_terminal();
 
