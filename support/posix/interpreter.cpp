@@ -3,6 +3,7 @@
 #include "support/posix/platform.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,25 +15,40 @@ using namespace posix;
 
 namespace {
 
-// Why the interpreter could not be started, set by the child of vfork,
-// which shares the parent's memory until it has started the interpreter.
-volatile int start_error;
-
 // In the child of vfork: the found dispositions and signal mask back, then
-// the interpreter, or the reason it could not be started. Only the signals
-// the run ignores need putting back: the exec itself puts a caught signal
-// back to its default, which is what was found, and one found ignored was
-// left ignored. A caught signal taken before the exec ends the child (see
-// on_termination).
-[[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask)
+// the interpreter, or the reason it could not be started, written to the
+// program through the report pipe. Only the signals the run ignores need
+// putting back: the exec itself puts a caught signal back to its default,
+// which is what was found, and one found ignored was left ignored. A
+// caught signal taken before the exec ends the child (see on_termination).
+[[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask,
+                                     int report)
 {
     for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
         if (found_dispositions[i].sa_handler != SIG_IGN)
             sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     execve(path, arguments, environ);
-    start_error = errno;
+    int error = errno;
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
     _exit(127);
+}
+
+// Why the child could not become the interpreter, read once from the
+// report pipe: its end, with nothing in it, means the exec closed the pipe
+// and the interpreter runs. A pipe rather than memory shared with the
+// child: where vfork is a plain fork (under an emulator or a memory
+// checker), what the child stores never reaches the program.
+int start_error_of(int report)
+{
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (n < 0)
+        return errno;
+    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 // Starts the interpreter in a child process that shares this one's memory
@@ -42,16 +58,22 @@ volatile int start_error;
 // handler only ends the child. Gives 0 and the child, or the reason.
 int start_interpreter(const char* path, char* const* arguments, pid_t& child)
 {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return errno;
     sigset_t all;
     sigset_t mask;
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, &mask);
-    start_error = 0;
     pid_t pid = vfork();
     if (pid == 0)
-        become_interpreter(path, arguments, mask);
-    int error = pid < 0 ? errno : start_error;
+        become_interpreter(path, arguments, mask, report[1]);
+    int error = pid < 0 ? errno : 0;
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::close(report[1]);
+    if (pid > 0)
+        error = start_error_of(report[0]);
+    ::close(report[0]);
     if (pid > 0 && error != 0)
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
