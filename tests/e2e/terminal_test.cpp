@@ -86,6 +86,9 @@ TEST(Terminal, OnlyWhatTheTerminalCanDoIsDrawn)
         {"no-such-terminal", banner_line()},  // no entry
         // A cursor that cannot be shown again is not hidden.
         {"rostrum-test-clear-only", "<clear>" + banner_line()},
+        // Padding delays are left out; "$<x>" is no delay, and stays.
+        {"rostrum-test-padded",
+         "<show>$<x><hide><normal><clear>" + banner_line() + "<show>$<x>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
