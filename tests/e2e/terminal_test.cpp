@@ -282,8 +282,7 @@ TEST(Terminal, WithoutAControllingTerminalAReportWaitsForAKey)
     board.lister("rm -f TOPTEN.TXT");
     Terminal terminal(board, {}, Terminal::Redirect::not_controlling);
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
-    usleep(400 * 1000);
-    EXPECT_TRUE(terminal.running());
+    ASSERT_TRUE(terminal.wait_for_key_wait());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_TRUE(terminal.shown.starts_with(show_cursor + hide_cursor + clear_sequence))
