@@ -134,13 +134,24 @@ TEST(DosFailures, AtStartUp)
     });
 }
 
+// The loader's option that leaves about this many paragraphs more free
+// than ROSTRUM.COM needs to start.
+std::string memory_beyond_need(unsigned paragraphs)
+{
+    unsigned need = memory_paragraphs();
+    EXPECT_NE(need, 0u) << "no __memory_paragraphs in the link map";
+    char option[16];
+    std::snprintf(option, sizeof option, "/M%X", need + paragraphs);
+    return option;
+}
+
 TEST(DosFailures, RunningTheLister)
 {
     run_rows({
         {"no memory to load the interpreter", "/F4B:1:8", 7, nullptr, Left::nothing, false},
         // Memory really too short: room for ROSTRUM.COM, none for the
         // interpreter once ROSTRUM.COM has given back what it can.
-        {"too little memory left for the interpreter", "/MD20", 7, nullptr, Left::nothing, false},
+        {"too little memory left for the interpreter", memory_beyond_need(0x20), 7, nullptr, Left::nothing, false},
         {"no interpreter at its path", "/F4B:1:2", 5, nullptr, Left::nothing, false},
         {"an interpreter that cannot be loaded", "/F4B:1:B", 5, nullptr, Left::nothing, false},
         {"memory records damaged when memory is handed back", "/F4A:1:7", 0, "DOS memory-arena error",
