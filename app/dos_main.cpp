@@ -1,10 +1,11 @@
 // The program entry of ROSTRUM.COM, reached from the start-up code.
 #include "app/run.h"
+#include "bulletin/bulletin.h"
 #include "support/dos/platform.h"
 
 namespace {
 
-rostrum::dos::DosPlatform the_platform;
+rostrum::dos::DosPlatform the_platform{rostrum::bulletin_size(rostrum::longest_command_tail)};
 
 }  // namespace
 

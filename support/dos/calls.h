@@ -71,11 +71,7 @@ inline CallResult call(RegisterBlock& registers)
     return static_cast<CallResult>(dos_call(&registers));
 }
 
-inline CallResult call(u16 ax, u16 bx = 0, u16 cx = 0, u16 dx = 0)
-{
-    RegisterBlock registers{ax, bx, cx, dx};
-    return call(registers);
-}
+CallResult call(u16 ax, u16 bx = 0, u16 cx = 0, u16 dx = 0);
 
 inline RegisterBlock video(u16 ax, u16 bx = 0, u16 cx = 0, u16 dx = 0)
 {

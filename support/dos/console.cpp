@@ -115,6 +115,13 @@ void show_cursor()
     set_cursor_shape(screen.cursor_shape);
 }
 
+bool key_waiting()
+{
+    RegisterBlock status{0x0B00};
+    call(status);
+    return (status.ax & 0xFF) != 0;
+}
+
 void write_to_standard_output(std::string_view bytes)
 {
     call(0x4000, 1, static_cast<u16>(bytes.size()), near_address(bytes.data()));
@@ -132,7 +139,15 @@ void note_screen()
 
 void show_cursor_for_lister()
 {
-    show_cursor();
+    // A cursor hidden at the start would stay hidden for the lister and
+    // whatever it asks: it gets the adapter's usual underline instead.
+    constexpr u16 hidden_bit = 0x2000;
+    constexpr u8 monochrome_mode = 7;
+    u16 shape = screen.cursor_shape;
+    if ((shape & hidden_bit) != 0)
+        shape = far_byte(0x40, 0x49) == monochrome_mode ? 0x0B0C : 0x0607;
+    place_cursor();
+    set_cursor_shape(shape);
 }
 
 void take_screen_back()
@@ -195,7 +210,15 @@ void DosPlatform::wait_for_key()
     u16 start = far_word(0x40, 0x6C);
     while (static_cast<u16>(far_word(0x40, 0x6C) - start) < pause_ticks) {
     }
-    call(0x0C07);
+    RegisterBlock key{0x0C07};
+    call(key);
+    // A whole key: F1, the arrows and the like give 00h and keep their
+    // scan code for the next read; the grey keys of an enhanced keyboard
+    // may give E0h the same way, but an E0h typed on its own (Alt and 224)
+    // is a character of its own, with nothing behind it.
+    u8 first = key.ax & 0xFF;
+    if (first == 0x00 || (first == 0xE0 && key_waiting()))
+        call(0x0700);
 }
 
 }  // namespace rostrum::dos

@@ -11,6 +11,7 @@ namespace {
 // stands under for a moment while it does.
 struct Replacement {
     bool active = false;
+    bool short_of_room = false;  // the drive has less free room than it may need
     bool target_exists = false;
     u16 target_attributes = 0;
     char target[longest_name + 1] = {};
@@ -27,8 +28,9 @@ u16 extended_error()
     return registers.ax;
 }
 
-// After a write-protected medium, the system's disk buffers are reset; a
-// critical error during the reset is answered "ignore".
+// After a write-protected medium, or once a failed replacement is gone,
+// the system's disk buffers are reset; a critical error during the reset
+// is answered "ignore".
 void reset_disk_buffers()
 {
     critical_error_busy = 1;
@@ -54,6 +56,51 @@ Cause file_call(RegisterBlock& registers)
 {
     CallResult result = call(registers);
     return cause_of(result, registers.ax);
+}
+
+// Once the bulletin is in place: a write-behind cache holds it, and the
+// directory entries of the renames, until its buffers go to the disk.
+Cause write_disk_buffers()
+{
+    RegisterBlock registers{0x0D00};
+    return file_call(registers);
+}
+
+// The new file's data and directory entry to the disk before it is
+// closed and renamed (function 68h, MS-DOS 3.30 and later). A system that
+// does not know the function has nothing to commit.
+Cause commit_file(FileHandle handle)
+{
+    constexpr u16 unknown_function = 0x01;
+    if (!files_can_be_committed())
+        return Cause::none;
+    RegisterBlock registers{0x6800, static_cast<u16>(handle)};
+    CallResult result = call(registers);
+    if (result == CallResult::refused && registers.ax == unknown_function)
+        return Cause::none;
+    return cause_of(result, registers.ax);
+}
+
+// Whether the target's drive has fewer free clusters than a file of this
+// size needs. A disk with no free cluster may take writes and store
+// nothing: the bulletin would be lost, and the listing with it. A drive
+// that cannot tell is taken at its word.
+bool short_of_room(const char* target, std::size_t bytes)
+{
+    u8 drive = 0;  // the current one
+    if (target[0] != '\0' && target[1] == ':') {
+        char letter = target[0] >= 'a' && target[0] <= 'z' ? static_cast<char>(target[0] - 'a' + 'A') : target[0];
+        drive = static_cast<u8>(letter - 'A' + 1);
+    }
+    RegisterBlock registers{0x3600, 0, 0, drive};
+    call(registers);
+    if (registers.ax == 0xFFFF)
+        return false;
+    std::uint32_t cluster_bytes = static_cast<std::uint32_t>(registers.ax) * registers.cx;
+    if (cluster_bytes == 0)
+        return false;
+    std::uint32_t clusters = (static_cast<std::uint32_t>(bytes) + cluster_bytes - 1) / cluster_bytes;
+    return registers.bx < clusters;
 }
 
 u16 attributes_of(const char* name, CallResult& result)
@@ -82,13 +129,22 @@ Cause delete_file(const char* name)
 }
 
 // The attributes a bulletin keeps from the file it replaces: read-only,
-// hidden, system, archive.
-constexpr u16 kept_attributes = 0x27;
+// hidden, system. It always has the archive attribute, which tells backup
+// programs that the file is new.
+constexpr u16 kept_attributes = 0x07;
 constexpr u16 hidden_or_system = 0x06;
 constexpr u16 new_file_attributes = 0x20;  // archive
 
+// The markers of the names beside the target: a new file, and the old
+// file while the new one takes its place.
+constexpr char new_marker = 'N';
+constexpr char aside_marker = 'O';
+
 // A name beside the target: the same directory and stem, the extension
-// made of the marker and a digit. Gives the first one no file has yet.
+// made of the marker and a digit. Gives the first one no file has yet. A
+// new file found under a name is an unfinished bulletin of a run cut off
+// in the middle: it is deleted and its name taken. An old file may be the
+// only copy of a listing, and stays.
 Cause free_name_beside(const char* target, char marker, char (&out)[longest_name + 1])
 {
     // The stem: up to the last dot of the final part of the name, if any.
@@ -117,6 +173,14 @@ Cause free_name_beside(const char* target, char marker, char (&out)[longest_name
             return Cause::none;
         if (result != CallResult::done)
             return cause_of(result, code);
+        if (marker == new_marker) {
+            RegisterBlock registers{0x4100, 0, 0, near_address(out)};
+            result = call(registers);
+            if (result == CallResult::done)
+                return Cause::none;
+            if (result == CallResult::critical_error)
+                return cause_of(result, registers.ax);
+        }
     }
     return Cause::too_many_open;
 }
@@ -125,8 +189,8 @@ Cause create_new_file(const char* name, FileHandle& handle)
 {
     // Create-new (5Bh, MS-DOS 3.0 and later) refuses to replace a file that
     // appeared meanwhile; on MS-DOS 2 the name was just found free.
-    RegisterBlock registers{static_cast<u16>(extended_error_known() ? 0x5B00 : 0x3C00), 0, 0,
-                            near_address(name)};
+    RegisterBlock registers{static_cast<u16>(extended_error_known() ? 0x5B00 : 0x3C00), 0,
+                            new_file_attributes, near_address(name)};
     Cause cause = file_call(registers);
     if (cause == Cause::none)
         handle = registers.ax;
@@ -140,6 +204,7 @@ void give_up_replacement()
 {
     delete_file(replacement.new_name);
     replacement.active = false;
+    reset_disk_buffers();
 }
 
 // Puts the closed new file in the target's place. Should the second rename
@@ -152,7 +217,7 @@ Cause put_in_place()
     bool hidden = (r.target_attributes & hidden_or_system) != 0;
     Cause cause = hidden ? set_attributes(r.target, 0) : Cause::none;
     if (cause == Cause::none)
-        cause = free_name_beside(r.target, 'O', r.aside_name);
+        cause = free_name_beside(r.target, aside_marker, r.aside_name);
     if (cause == Cause::none)
         cause = rename_file(r.target, r.aside_name);
     if (cause != Cause::none) {
@@ -265,10 +330,13 @@ Cause DosPlatform::create_replacement(std::string_view name, FileHandle& handle)
     CallResult result;
     u16 attributes = attributes_of(r.target, result);
     r.target_exists = result == CallResult::done;
-    r.target_attributes = attributes & kept_attributes;
+    r.target_attributes = (attributes & kept_attributes) | new_file_attributes;
     if (result != CallResult::done && !(result == CallResult::refused && attributes == 2))
         return cause_of(result, attributes);
-    Cause cause = free_name_beside(r.target, 'N', r.new_name);
+    // Asked before the new file takes a directory entry; told at the first
+    // write, as a full disk is.
+    r.short_of_room = short_of_room(r.target, largest_replacement_);
+    Cause cause = free_name_beside(r.target, new_marker, r.new_name);
     if (cause == Cause::none)
         cause = create_new_file(r.new_name, handle);
     if (cause == Cause::none)
@@ -278,6 +346,8 @@ Cause DosPlatform::create_replacement(std::string_view name, FileHandle& handle)
 
 Cause DosPlatform::write(FileHandle handle, std::span<const char> bytes, std::size_t& stored)
 {
+    if (replacement.active && replacement.short_of_room)
+        return Cause::no_room;
     RegisterBlock registers{0x4000, static_cast<u16>(handle), static_cast<u16>(bytes.size()),
                             near_address(bytes.data())};
     Cause cause = file_call(registers);
@@ -289,23 +359,27 @@ Cause DosPlatform::write(FileHandle handle, std::span<const char> bytes, std::si
 Cause DosPlatform::commit_replacement(FileHandle handle)
 {
     // Closing writes the file's last buffers and its directory entry.
-    Cause cause = close(handle);
+    Cause cause = commit_file(handle);
+    Cause closed = close(handle);
+    if (cause == Cause::none)
+        cause = closed;
     if (cause == Cause::none)
         cause = put_in_place();
-    if (cause != Cause::none) {
-        if (replacement.active)
-            give_up_replacement();
-        return cause;
+    if (cause == Cause::none) {
+        replacement.active = false;
+        return write_disk_buffers();
     }
-    replacement.active = false;
-    return Cause::none;
+    if (replacement.active)
+        give_up_replacement();
+    else
+        write_disk_buffers();
+    return cause;
 }
 
 void DosPlatform::discard_replacement(FileHandle handle)
 {
     close(handle);
-    if (replacement.active)
-        give_up_replacement();
+    give_up_any_replacement();
 }
 
 }  // namespace rostrum::dos

@@ -52,6 +52,21 @@ StartResult take_memory_back(u16 given_up)
     return code == 0 ? StartResult::ran : memory_failure(code);
 }
 
+// Load and execute takes any file that is not an .EXE image for a .COM
+// image: a batch file or a text would be run as machine code.
+bool names_a_program(std::string_view path)
+{
+    if (path.size() < 4 || path[path.size() - 4] != '.')
+        return false;
+    char extension[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        char byte = path[path.size() - 3 + i];
+        extension[i] = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+    }
+    std::string_view name{extension, 3};
+    return name == "COM" || name == "EXE";
+}
+
 }  // namespace
 
 std::string_view DosPlatform::default_interpreter()
@@ -62,7 +77,8 @@ std::string_view DosPlatform::default_interpreter()
 StartResult DosPlatform::run_interpreter(std::string_view path, std::span<const char> record)
 {
     char program[longest_name + 1];
-    if (!copy_name(path, program) || record.size() > sizeof interpreter_tail)
+    if (!names_a_program(path) || !copy_name(path, program) ||
+        record.size() > sizeof interpreter_tail)
         return StartResult::refused;
     for (std::size_t i = 0; i < record.size(); ++i)
         interpreter_tail[i] = record[i];
@@ -85,10 +101,11 @@ StartResult DosPlatform::run_interpreter(std::string_view path, std::span<const 
                              near_address(empty_fcb), segment};
     int start_error = execute_program(program, &block);
 
-    // Take it all back, the memory last.
+    // Take it all back: Ctrl-Break checking off before any call that
+    // checks, the memory last.
+    take_break_setting();
     install_own_handlers();
     take_screen_back();
-    take_break_setting();
     StartResult memory = take_memory_back(given_up);
     if (memory != StartResult::ran)
         return memory;

@@ -17,6 +17,13 @@ using u16 = std::uint16_t;
 
 class DosPlatform final : public Platform {
 public:
+    // The most bytes a replacement can hold: a drive with less room is
+    // full before the first byte is written.
+    constexpr explicit DosPlatform(std::size_t largest_replacement)
+        : largest_replacement_{largest_replacement}
+    {
+    }
+
     StartUp start_up() override;
     ConsoleFlags console_flags() override;
     std::string_view command_tail() override;
@@ -44,6 +51,9 @@ public:
     CallSite call_site_of(const void* return_address) override;
 
     [[noreturn]] void exit_process(int status) override;
+
+private:
+    std::size_t largest_replacement_;
 };
 
 // The divide-error and overflow handlers end here: the run ends through
@@ -61,6 +71,7 @@ Cause cause_of_critical_error(std::uint16_t failure_code, std::uint16_t extended
 // start.cpp: what the start found, and the program's hold on the system,
 // given up while the lister runs and taken back afterwards.
 bool extended_error_known();  // MS-DOS 3.0 or later
+bool files_can_be_committed();  // MS-DOS 3.30 or later
 ConsoleFlags found_console();
 void install_own_handlers();
 void restore_found_handlers();

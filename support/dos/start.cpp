@@ -20,6 +20,7 @@ struct FarPointer {
 // What the program found at start and puts back at the end.
 struct Found {
     bool extended_error_known = false;  // MS-DOS 3.0 or later
+    bool files_can_be_committed = false;  // MS-DOS 3.30 or later
     bool handlers_installed = false;
     FarPointer vectors[sizeof own_vectors];
     bool break_noted = false;
@@ -65,6 +66,31 @@ FarPointer own_handler(u8 number)
     return {near_address(reinterpret_cast<const void*>(entry)), code_segment()};
 }
 
+// "/?" as the whole command tail, blanks aside, as DOS programs take it.
+bool asks_for_usage(std::string_view tail)
+{
+    std::size_t start = tail.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return false;
+    std::size_t end = tail.find_last_not_of(' ');
+    return tail.substr(start, end + 1 - start) == "/?";
+}
+
+constexpr std::string_view usage =
+    "Usage: ROSTRUM BOARD_NAME\r\n"
+    "Runs \"topten c10 240 >TOPTEN.TXT\" through COMSPEC (else \\COMMAND.COM) and\r\n"
+    "replaces TOPTEN.TXT with the framed top ten callers bulletin, titled with\r\n"
+    "the command tail: letters in capitals, every _ a blank.\r\n"
+    "Exit code 0: the bulletin is in place; 1: a failure was reported, and\r\n"
+    "TOPTEN.TXT is as the lister left it. ROSTRUM.TXT tells more.\r\n";
+
+// To standard output, which may be redirected, and nothing else is done.
+[[noreturn]] void answer_usage(DosPlatform& platform)
+{
+    call(0x4000, 1, static_cast<u16>(usage.size()), near_address(usage.data()));
+    platform.exit_process(0);
+}
+
 u8 break_setting()
 {
     RegisterBlock registers{0x3300};
@@ -79,6 +105,12 @@ void set_break_setting(u8 setting)
 
 }  // namespace
 
+CallResult call(u16 ax, u16 bx, u16 cx, u16 dx)
+{
+    RegisterBlock registers{ax, bx, cx, dx};
+    return call(registers);
+}
+
 ConsoleFlags found_console()
 {
     return console;
@@ -87,6 +119,11 @@ ConsoleFlags found_console()
 bool extended_error_known()
 {
     return found.extended_error_known;
+}
+
+bool files_can_be_committed()
+{
+    return found.files_can_be_committed;
 }
 
 void install_own_handlers()
@@ -115,6 +152,11 @@ void restore_break_setting()
 
 StartUp DosPlatform::start_up()
 {
+    // Before any call that checks for Ctrl-Break: with checking on and a
+    // Ctrl-C waiting, the system could end the program in the middle of
+    // setting a vector, leaving it pointing into memory no longer ours.
+    take_break_setting();
+
     RegisterBlock version{0x3000};
     call(version);
     u8 major = version.ax & 0xFF;
@@ -122,6 +164,7 @@ StartUp DosPlatform::start_up()
     if (major == 2 && minor < 10)
         return StartUp::system_too_old;
     found.extended_error_known = major >= 3;
+    found.files_can_be_committed = major > 3 || (major == 3 && minor >= 30);
 
     // The tail at 81h of the prefix, 127 bytes at most, ended by a CR.
     const char* tail = reinterpret_cast<const char*>(0x81);
@@ -129,6 +172,8 @@ StartUp DosPlatform::start_up()
         command_tail_copy[command_tail_length] = tail[command_tail_length];
         ++command_tail_length;
     }
+    if (asks_for_usage(command_tail()))
+        answer_usage(*this);
 
     for (std::size_t i = 0; i < sizeof own_vectors; ++i)
         found.vectors[i] = get_vector(own_vectors[i]);
@@ -136,7 +181,6 @@ StartUp DosPlatform::start_up()
     found.handlers_installed = true;
 
     note_screen();
-    take_break_setting();
     return StartUp::ready;
 }
 
@@ -187,10 +231,11 @@ CallSite DosPlatform::call_site_of(const void* return_address)
 
 void DosPlatform::exit_process(int status)
 {
-    if (found.break_noted)
-        restore_break_setting();
+    // The user's break setting last, once no call is left that it could cut short.
     if (found.handlers_installed)
         restore_found_handlers();
+    if (found.break_noted)
+        restore_break_setting();
     for (;;)
         call(static_cast<u16>(0x4C00 | (status & 0xFF)));
 }
