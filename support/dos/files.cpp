@@ -88,10 +88,8 @@ Cause commit_file(FileHandle handle)
 bool short_of_room(const char* target, std::size_t bytes)
 {
     u8 drive = 0;  // the current one
-    if (target[0] != '\0' && target[1] == ':') {
-        char letter = target[0] >= 'a' && target[0] <= 'z' ? static_cast<char>(target[0] - 'a' + 'A') : target[0];
-        drive = static_cast<u8>(letter - 'A' + 1);
-    }
+    if (target[0] != '\0' && target[1] == ':')
+        drive = static_cast<u8>((target[0] | 0x20) - 'a' + 1);  // A: or a: is 1
     RegisterBlock registers{0x3600, 0, 0, drive};
     call(registers);
     if (registers.ax == 0xFFFF)
@@ -358,7 +356,9 @@ Cause DosPlatform::write(FileHandle handle, std::span<const char> bytes, std::si
 
 Cause DosPlatform::commit_replacement(FileHandle handle)
 {
-    // Closing writes the file's last buffers and its directory entry.
+    // Committed where the system can, then closed, which writes the last
+    // buffers and the directory entry: the file is whole on the disk
+    // before any rename.
     Cause cause = commit_file(handle);
     Cause closed = close(handle);
     if (cause == Cause::none)
@@ -369,10 +369,12 @@ Cause DosPlatform::commit_replacement(FileHandle handle)
         replacement.active = false;
         return write_disk_buffers();
     }
+    // Whatever the failure left on the disk goes there too, but it is the
+    // failure that is reported.
     if (replacement.active)
         give_up_replacement();
     else
-        write_disk_buffers();
+        reset_disk_buffers();
     return cause;
 }
 
