@@ -84,15 +84,16 @@ Cause commit_file(FileHandle handle)
 // Whether the target's drive has fewer free clusters than a file of this
 // size needs. A disk with no free cluster may take writes and store
 // nothing: the bulletin would be lost, and the listing with it. A drive
-// that cannot tell is taken at its word.
+// that cannot tell is given the benefit of the doubt.
 bool short_of_room(const char* target, std::size_t bytes)
 {
     u8 drive = 0;  // the current one
     if (target[0] != '\0' && target[1] == ':')
         drive = static_cast<u8>((target[0] | 0x20) - 'a' + 1);  // A: or a: is 1
+    // After a critical error the answer is the handler's, not the drive's;
+    // the next call meets the trouble again and reports it.
     RegisterBlock registers{0x3600, 0, 0, drive};
-    call(registers);
-    if (registers.ax == 0xFFFF)
+    if (call(registers) != CallResult::done || registers.ax == 0xFFFF)
         return false;
     std::uint32_t cluster_bytes = static_cast<std::uint32_t>(registers.ax) * registers.cx;
     if (cluster_bytes == 0)
