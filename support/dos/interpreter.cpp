@@ -56,6 +56,9 @@ StartResult take_memory_back(u16 given_up)
 // image: a batch file or a text would be run as machine code.
 bool names_a_program(std::string_view path)
 {
+    // Blanks after the name are no part of it for the system either.
+    while (!path.empty() && path.back() == ' ')
+        path.remove_suffix(1);
     if (path.size() < 4 || path[path.size() - 4] != '.')
         return false;
     char extension[3];

@@ -46,6 +46,7 @@ TEST(DosInterpreterName, OnlyAProgramIsStarted)
         {".com in small letters", "c:\\bin\\shell.com", true},
         {".EXE", "C:\\BIN\\SHELL.EXE", true},
         {".ExE in mixed letters", "C:\\BIN\\SHELL.ExE", true},
+        {"blanks after the name", "C:\\BIN\\SHELL.COM  ", true},
     };
     DosBoard board;
     board.lister_writes(cases::sample_listing());
