@@ -235,6 +235,23 @@ TEST(DosCallOrder, CtrlBreakOffBeforeEveryVectorAndMemoryCallTheFileCommittedThe
     }
 }
 
+// ------------------------------------------------------------ the drive's free room
+
+TEST(DosReplacement, ADriveThatCannotTellItsFreeRoomIsWrittenToAsBefore)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    // Function 36h answers FFFFh: no such drive, as far as it can tell.
+    std::vector<BoardRunResult> results = board.run_each({{"/F36:1:FFFF"}});
+    const LoaderLog& log = results[0].log;
+    std::vector<std::string> asked = log.calls_of(0x36);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].ends_with("=CFFFF F")) << asked[0];
+    EXPECT_EQ(log.summary.exit_code(), 0);
+    EXPECT_EQ(results[0].output, banner_line());
+    EXPECT_EQ(board.read(results[0].directory + "\\TOPTEN.TXT"), sample_bulletin());
+}
+
 // ------------------------------------------------------------ what an earlier night left
 
 TEST(DosReplacement, UnfinishedBulletinsOfEarlierRunsGoOldListingsStay)
