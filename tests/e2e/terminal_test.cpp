@@ -123,6 +123,7 @@ TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
     Terminal terminal(board, {});
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
     std::size_t after_prompt = terminal.shown.size();
+    ASSERT_TRUE(terminal.wait_for_no_echo());
     // Typed during the pause: thrown away, not echoed.
     terminal.type("abc");
     usleep(800 * 1000);
