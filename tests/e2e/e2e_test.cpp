@@ -45,6 +45,14 @@ TEST(CompleteRun, TheArgumentsMakeTheBoardTitle)
     EXPECT_TRUE(board.read("TOPTEN.TXT").starts_with("THE GRIM WOLF'S DEN Top Ten Callers: \r\n"));
 }
 
+// The name and version, then the copyright, the licence and its warranty.
+const std::string version_text =
+    "rostrum 0.50\n"
+    "Copyright (c) 2026 The ROSTRUM authors\n"
+    "License MIT: see the LICENSE file that comes with it.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
 {
     struct Case {
@@ -54,7 +62,8 @@ TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
     };
     const Case cases[] = {
         {{"--help"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
-        {{"--version"}, "rostrum 0.50\n", ""},
+        {{"-h"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
+        {{"--version"}, version_text, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -88,7 +97,9 @@ TEST(Options, AnyOtherCommandTailIsTheBoardTitle)
         {{"--help", "me"}, "--HELP ME Top Ten Callers: \r\n"},
         {{"--Version"}, "--VERSION Top Ten Callers: \r\n"},
         {{" --help"}, "--HELP Top Ten Callers: \r\n"},
-        {{"-h"}, "-H Top Ten Callers: \r\n"},
+        {{"-h", "x"}, "-H X Top Ten Callers: \r\n"},
+        {{"-H"}, "-H Top Ten Callers: \r\n"},
+        {{"-=Dark", "Side=-"}, "-=DARK SIDE=- Top Ten Callers: \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -427,7 +428,7 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
             dup2(open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         exec_program(options, environment);
     }
-    close(slave);
+    slave_ = slave;
 }
 
 Terminal::~Terminal()
@@ -437,6 +438,7 @@ Terminal::~Terminal()
         waitpid(child_, nullptr, 0);
     }
     close(master_);
+    close(slave_);
 }
 
 void Terminal::read_available(int timeout_ms)
@@ -501,6 +503,44 @@ int Terminal::finish(int timeout_ms)
     for (int i = 0; i < 5; ++i)
         read_available(20);
     return status_;
+}
+
+namespace {
+
+// The system call a process is blocked in and its first argument, as
+// /proc gives them ("0 0x0" for a read of descriptor 0 on x86-64).
+std::string system_call_of(const std::string& process)
+{
+    std::ifstream file("/proc/" + process + "/syscall");
+    std::string number;
+    std::string first_argument;
+    file >> number >> first_argument;
+    return number + " " + first_argument;
+}
+
+}  // namespace
+
+bool Terminal::wait_for_key_wait(int timeout_ms)
+{
+    // The number of read as /proc gives it, whatever the machine: this
+    // process is reading its own entry as it looks.
+    std::string read_number = system_call_of("self");
+    read_number = read_number.substr(0, read_number.find(' '));
+    std::string reading_input = read_number + " 0x0";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (system_call_of(std::to_string(child_)) != reading_input) {
+        if (!running() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        read_available(10);
+    }
+    return true;
+}
+
+int Terminal::pending_input() const
+{
+    int pending = -1;
+    ioctl(slave_, FIONREAD, &pending);
+    return pending;
 }
 
 termios Terminal::modes() const

@@ -137,6 +137,10 @@ public:
     // Waits for the program to end and reads the rest of the screen.
     int finish(int timeout_ms = 5000);
     termios modes() const;
+    // Waits until the program waits for a key: blocked reading the terminal.
+    bool wait_for_key_wait(int timeout_ms = 5000);
+    // How many bytes typed on the terminal no program has read yet.
+    int pending_input() const;
     // The terminal's modes before the program started.
     const termios& found() const { return found_; }
     pid_t pid() const { return child_; }
@@ -146,6 +150,7 @@ public:
 private:
     void read_available(int timeout_ms);
     int master_ = -1;
+    int slave_ = -1;  // kept open, for the input queue after the program ends
     pid_t child_ = -1;
     int status_ = -1;
     termios found_{};

@@ -116,6 +116,45 @@ TEST(Terminal, ARealTerminalGetsTheSequencesOfItsEntry)
     EXPECT_EQ(terminal.shown, show + hide + clear + banner_line() + show);
 }
 
+// What each terminal gets before the banner: the cursor shown (for the
+// lister), hidden, then the attributes reset and the screen cleared, as
+// its entry gives them but without padding: vt100's clear asks for 50 ms.
+TEST(Terminal, EveryTerminalIsClearedBeforeTheBannerWithoutPadding)
+{
+    struct Case {
+        std::string type;
+        std::string show;
+        std::string hide;
+        std::string clear;
+    };
+    const Case cases[] = {
+        {"vt100", "", "", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"vt102", "", "", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"vt220", "\x1b[?25h", "\x1b[?25l", "\x1b[m\x1b(B\x1b[H\x1b[J"},
+        {"linux", "\x1b[?25h\x1b[?0c", "\x1b[?25l\x1b[?1c", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"screen", "\x1b[34h\x1b[?25h", "\x1b[?25l", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"xterm", "\x1b[?12l\x1b[?25h", "\x1b[?25l", "\x1b(B\x1b[m\x1b[H\x1b[2J"},
+        {"xterm-256color", "\x1b[?12l\x1b[?25h", "\x1b[?25l", "\x1b(B\x1b[m\x1b[H\x1b[2J"},
+        {"tmux-256color", "\x1b[34h\x1b[?25h", "\x1b[?25l", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"rxvt", "\x1b[?25h", "\x1b[?25l", "\x1b[m\x0f\x1b[H\x1b[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        if (capability_of(c.type, "clear").empty()) {
+            ADD_FAILURE() << "no terminfo entry for " << c.type << " (ncurses-base)";
+            continue;
+        }
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.terminal_type = c.type;
+        Terminal terminal(board, options);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_EQ(terminal.shown, c.show + c.hide + c.clear + banner_line() + c.show);
+        EXPECT_EQ(terminal.shown.find('\0'), std::string::npos);
+    }
+}
+
 TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
 {
     Board board;
@@ -133,6 +172,55 @@ TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
     EXPECT_EQ(terminal.shown.substr(after_prompt), "\r\n" + show_cursor);
     EXPECT_NE(terminal.shown.find("File not found in module ROSTRUM  at address "), std::string::npos);
     EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+}
+
+// An arrow, a function key, a letter in UTF-8: each sends several bytes,
+// all of them taken with the key, so that none is left for the shell.
+TEST(Terminal, TheKeyWaitLeavesNothingOfTheKey)
+{
+    struct Case {
+        const char* what;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"Up arrow", "\x1b[A"},
+        {"F1", "\x1bOP"},
+        {"F5", "\x1b[15~"},
+        {"a UTF-8 letter", "\xc3\xa9"},
+        {"a UTF-8 letter outside the first plane", "\xf0\x9f\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        board.lister("rm -f TOPTEN.TXT");
+        Terminal terminal(board, {});
+        ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+        ASSERT_TRUE(terminal.wait_for_key_wait());
+        terminal.type(c.key);
+        EXPECT_EQ(terminal.finish(), 1);
+        EXPECT_EQ(terminal.pending_input(), 0);
+        EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+    }
+}
+
+// Nothing is changed once the report is out: a run left waiting for a key
+// (an unattended console) lets the next night's run do its work.
+TEST(Terminal, ARunWaitingForAKeyHoldsNoLock)
+{
+    Board board;
+    board.lister("if [ -e ../first-ran ]; then cat '" + std::string(ROSTRUM_FIXTURES) +
+                 "/listing_sample.txt'; else touch ../first-ran; rm -f TOPTEN.TXT; fi");
+    Terminal terminal(board, {});
+    ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+    ASSERT_TRUE(terminal.wait_for_key_wait());
+    Result second = run(board);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_TRUE(terminal.running());
+    terminal.type("x");
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
 }
 
 TEST(Terminal, NoPromptWhenOutputIsRedirected)
