@@ -51,7 +51,9 @@ inline const std::string test_terminal_entry =
     "rostrum-test|terminal of the tests,\n"
     "\tclear=<clear>, sgr0=<normal>, civis=<hide>, cnorm=<show>,\n"
     "rostrum-test-clear-only|terminal of the tests that cannot show a hidden cursor,\n"
-    "\tclear=<clear>, civis=<hide>,\n";
+    "\tclear=<clear>, civis=<hide>,\n"
+    "rostrum-test-padded|terminal of the tests whose sequences ask for padding,\n"
+    "\tclear=<clear>$<50>, sgr0=<normal>$<2*/>, civis=<hide>$<1.5>, cnorm=<show>$<x>,\n";
 
 struct Options {
     std::string program = ROSTRUM_PROGRAM;

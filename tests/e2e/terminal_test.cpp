@@ -86,6 +86,9 @@ TEST(Terminal, OnlyWhatTheTerminalCanDoIsDrawn)
         {"no-such-terminal", banner_line()},  // no entry
         // A cursor that cannot be shown again is not hidden.
         {"rostrum-test-clear-only", "<clear>" + banner_line()},
+        // Padding delays are left out; "$<x>" is no delay, and stays.
+        {"rostrum-test-padded",
+         "<show>$<x><hide><normal><clear>" + banner_line() + "<show>$<x>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -290,6 +293,25 @@ TEST(Terminal, TerminationDuringTheKeyWaitRestoresTheTerminal)
         EXPECT_TRUE(terminal.shown.ends_with(show_cursor));
         EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
     }
+}
+
+// An ending signal that comes as the cursor is hidden after the lister,
+// at the hide sequence's write, still leaves it shown.
+TEST(Terminal, ASignalAsTheCursorIsHiddenLeavesItShown)
+{
+    if (!have_strace())
+        GTEST_SKIP() << "needs strace to send the signal at that write";
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    // The screen's second write is the hide after the lister's show.
+    Options options = traced({"-o", "/dev/null", "-P", "/dev/tty", "-e", "trace=write", "-e",
+                              "inject=write:signal=SIGTERM:when=2"});
+    Terminal terminal(board, options);
+    EXPECT_EQ(terminal.finish(), 128 + SIGTERM);
+    // Whether the hide went out or not, a show comes after the lister's.
+    ASSERT_TRUE(terminal.shown.starts_with(show_cursor)) << terminal.shown;
+    EXPECT_TRUE(terminal.shown.substr(show_cursor.size()).ends_with(show_cursor)) << terminal.shown;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
 }
 
 TEST(Terminal, CtrlCDoesNotStopTheRun)
