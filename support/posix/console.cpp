@@ -135,8 +135,6 @@ void PosixPlatform::write_report(std::string_view bytes)
 
 void PosixPlatform::wait_for_key()
 {
-    // Nothing is changed from here on: a later run need not wait for a key.
-    release_lock();
     struct termios quiet;
     if (tcgetattr(STDIN_FILENO, &cleanup.saved_terminal) == 0) {
         quiet = cleanup.saved_terminal;
@@ -146,6 +144,8 @@ void PosixPlatform::wait_for_key()
         cleanup.terminal_altered = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    // Nothing is changed from here on: a later run need not wait for a key.
+    release_lock();
     // A short pause, then whatever was typed so far is thrown away.
     struct timespec pause = {0, 300 * 1000 * 1000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

@@ -467,17 +467,6 @@ bool Terminal::wait_for(const std::string& text, int timeout_ms)
     return true;
 }
 
-bool Terminal::wait_for_no_echo(int timeout_ms)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (modes().c_lflag & ECHO) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        read_available(5);
-    }
-    return true;
-}
-
 void Terminal::type(const std::string& keys)
 {
     check(::write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()), "type");

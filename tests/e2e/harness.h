@@ -131,9 +131,6 @@ public:
 
     // Waits until what the terminal showed so far holds the text.
     bool wait_for(const std::string& text, int timeout_ms = 5000);
-    // Waits until the terminal no longer echoes what is typed: the key
-    // wait has set its modes, which it does only after the prompt is shown.
-    bool wait_for_no_echo(int timeout_ms = 5000);
     void type(const std::string& keys);
     bool running();
     // Waits for the program to end and reads the rest of the screen.

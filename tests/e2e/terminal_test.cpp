@@ -31,6 +31,20 @@ std::string capability_of(const std::string& terminal, const std::string& name)
                                          << "/" << b.c_lflag;
 }
 
+// Waits until the program has turned the terminal's echo off for its key
+// wait: what is typed before then, the terminal itself echoes.
+bool echo_turned_off(Terminal& terminal)
+{
+    for (int tries = 0; tries < 500; ++tries) {
+        if ((terminal.modes().c_lflag & ECHO) == 0)
+            return true;
+        if (!terminal.running())
+            return false;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
 TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
 {
     Board board;
@@ -165,11 +179,10 @@ TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
     Terminal terminal(board, {});
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
     std::size_t after_prompt = terminal.shown.size();
-    ASSERT_TRUE(terminal.wait_for_no_echo());
-    // Typed during the pause: thrown away, not echoed.
+    // Typed during the pause, once echo is off: thrown away, not echoed.
+    ASSERT_TRUE(echo_turned_off(terminal));
     terminal.type("abc");
-    usleep(800 * 1000);
-    EXPECT_TRUE(terminal.running());
+    ASSERT_TRUE(terminal.wait_for_key_wait());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_EQ(terminal.shown.substr(after_prompt), "\r\n" + show_cursor);
@@ -269,8 +282,7 @@ TEST(Terminal, WithoutAControllingTerminalAReportWaitsForAKey)
     board.lister("rm -f TOPTEN.TXT");
     Terminal terminal(board, {}, Terminal::Redirect::not_controlling);
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
-    usleep(400 * 1000);
-    EXPECT_TRUE(terminal.running());
+    ASSERT_TRUE(terminal.wait_for_key_wait());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_TRUE(terminal.shown.starts_with(show_cursor + hide_cursor + clear_sequence))
