@@ -135,10 +135,18 @@ TEST(Interpreter, ComspecNamesTheInterpreter)
                 "#!/bin/sh\nprintf '%s|' \"$@\" > ../interpreter-called\nexec /bin/sh \"$@\"\n", 0755);
     Options options;
     options.environment = {"comspec=/nowhere", "COMSPEC=" + interpreter, "COMSPEC=/nowhere"};
+    // An emulator that builds the program's environment itself keeps one
+    // entry of each name, the last: the first of two is then not there.
+    const bool last_of_a_name_only = !emulator().empty();
+    if (last_of_a_name_only)
+        options.environment.pop_back();
     Result result = run(board, options);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(board.read("../interpreter-called"), "-c|topten c10 240 >TOPTEN.TXT|");
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    if (last_of_a_name_only)
+        GTEST_SKIP() << "the first of two COMSPEC entries is not tried: " << emulator()
+                     << " runs the program and keeps only the last entry of one name";
 }
 
 TEST(Interpreter, TheListersComplaintsDoNotStopTheRun)

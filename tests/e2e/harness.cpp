@@ -201,6 +201,46 @@ Options traced(const std::vector<std::string>& arguments)
     return options;
 }
 
+namespace {
+
+std::string link_target(const std::string& link)
+{
+    char target[4096] = {};
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// An emulator shows a process its own program as /proc/self/exe, but
+// another process's /proc/PID/exe is what the kernel runs: the emulator.
+// So a copy of this process, asked about from here, tells.
+std::string find_emulator()
+{
+    int held[2];
+    check(pipe(held) == 0, "pipe for the emulator probe");
+    pid_t copy = fork();
+    check(copy >= 0, "fork for the emulator probe");
+    if (copy == 0) {
+        close(held[1]);
+        char byte;
+        _exit(read(held[0], &byte, 1) < 0 ? 1 : 0);
+    }
+    close(held[0]);
+    std::string runs_copy = link_target("/proc/" + std::to_string(copy) + "/exe");
+    std::string runs_self = link_target("/proc/self/exe");
+    close(held[1]);
+    int status = 0;
+    waitpid(copy, &status, 0);
+    return runs_copy == runs_self ? std::string() : runs_copy;
+}
+
+}  // namespace
+
+const std::string& emulator()
+{
+    static const std::string found = find_emulator();
+    return found;
+}
+
 bool can_run_unprivileged()
 {
     if (geteuid() != 0)

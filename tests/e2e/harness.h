@@ -94,6 +94,13 @@ bool have_strace();
 // Options that run the program under strace (quiet) with these arguments.
 Options traced(const std::vector<std::string>& arguments);
 
+// The program that runs the tests' programs when the machine does not run
+// them itself (qemu-user, through binfmt_misc, for another architecture's
+// build), empty when they run natively. Such an emulator answers for the
+// process it runs in ways a kernel would not, and the few tests that lean
+// on those answers skip, naming it.
+const std::string& emulator();
+
 std::string fixture(const std::string& name);
 // What a shell command writes to standard output.
 std::string output_of(const std::string& command);
