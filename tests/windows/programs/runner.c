@@ -1,0 +1,151 @@
+/* The tests' runner under wine: starts a program with exactly the command
+   line given in the environment (ROSTRUM_TEST_COMMAND), which wine's own
+   rule for making a command line out of arguments would quote, waits for
+   it and ends with its exit code.
+     runner [-c] [-e KEYS] [-k KEYS] [-d MS] [-s FILE]
+   -c      the program runs on the console's own input and screen
+   -e KEYS typed into the console input 300 ms after the start, before the
+           program's key wait throws pending keys away
+   -k KEYS typed after MS milliseconds (default 2000), each a key-down and
+           key-up pair; '^' stands for the shift key alone, '~' for Ctrl-C
+   -s FILE after the end: the window's rows (UTF-8, trailing blanks cut),
+           then "cursor COLUMN,ROW visible V size S", then "ended early E":
+           whether the program had ended before the -k keys were typed */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void type_key(HANDLE in, wchar_t ch)
+{
+    INPUT_RECORD r[2];
+    DWORD n;
+    int i;
+    memset(r, 0, sizeof r);
+    for (i = 0; i < 2; ++i) {
+        KEY_EVENT_RECORD* key = &r[i].Event.KeyEvent;
+        r[i].EventType = KEY_EVENT;
+        key->bKeyDown = i == 0;
+        key->wRepeatCount = 1;
+        if (ch == L'^') {
+            key->wVirtualKeyCode = VK_SHIFT;
+            key->dwControlKeyState = i == 0 ? SHIFT_PRESSED : 0;
+        } else if (ch == L'~') {
+            key->uChar.UnicodeChar = 3;
+            key->wVirtualKeyCode = 'C';
+            key->dwControlKeyState = LEFT_CTRL_PRESSED;
+        } else {
+            key->uChar.UnicodeChar = ch;
+            key->wVirtualKeyCode = LOBYTE(VkKeyScanW(ch));
+        }
+    }
+    WriteConsoleInputW(in, r, 2, &n);
+}
+
+static void type_keys(HANDLE in, const wchar_t* keys)
+{
+    for (; *keys; ++keys)
+        type_key(in, *keys);
+}
+
+static void write_screen(const wchar_t* name, HANDLE out, int ended_early)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    CONSOLE_CURSOR_INFO cursor;
+    FILE* f = _wfopen(name, L"wb");
+    SHORT y;
+    if (f == NULL)
+        return;
+    if (GetConsoleScreenBufferInfo(out, &info) && GetConsoleCursorInfo(out, &cursor)) {
+        for (y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+            wchar_t text[512];
+            char utf8[2048];
+            DWORD got = 0;
+            COORD at;
+            int n;
+            at.X = info.srWindow.Left;
+            at.Y = y;
+            ReadConsoleOutputCharacterW(out, text, info.srWindow.Right - info.srWindow.Left + 1,
+                                        at, &got);
+            while (got > 0 && text[got - 1] == L' ')
+                --got;
+            n = WideCharToMultiByte(CP_UTF8, 0, text, (int)got, utf8, sizeof utf8, NULL, NULL);
+            fwrite(utf8, 1, (size_t)n, f);
+            fputc('\n', f);
+        }
+        fprintf(f, "cursor %d,%d visible %d size %lu\n", info.dwCursorPosition.X,
+                info.dwCursorPosition.Y - info.srWindow.Top, cursor.bVisible,
+                (unsigned long)cursor.dwSize);
+    } else {
+        fprintf(f, "no screen buffer: %lu\n", (unsigned long)GetLastError());
+    }
+    fprintf(f, "ended early %d\n", ended_early);
+    fclose(f);
+}
+
+int main(void)
+{
+    int argc, i;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const wchar_t* early = L"";
+    const wchar_t* keys = L"";
+    const wchar_t* screen = NULL;
+    int on_console = 0, ended_early = 0;
+    DWORD delay = 2000, code = 125;
+    static wchar_t line[32768];
+    HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+    STARTUPINFOW si;
+    PROCESS_INFORMATION pi;
+
+    for (i = 1; i < argc; ++i) {
+        if (!wcscmp(argv[i], L"-c"))
+            on_console = 1;
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-e"))
+            early = argv[++i];
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-k"))
+            keys = argv[++i];
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-d"))
+            delay = (DWORD)_wtoi(argv[++i]);
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-s"))
+            screen = argv[++i];
+    }
+    if (!GetEnvironmentVariableW(L"ROSTRUM_TEST_COMMAND", line, 32768)) {
+        fprintf(stderr, "runner: ROSTRUM_TEST_COMMAND is not set\n");
+        return 125;
+    }
+    SetEnvironmentVariableW(L"ROSTRUM_TEST_COMMAND", NULL);
+
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    if (on_console || *keys || *early || screen) {
+        in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+        out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    }
+    if (on_console) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in;
+        si.hStdOutput = out;
+        si.hStdError = out;
+        SetHandleInformation(in, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+        fprintf(stderr, "runner: CreateProcessW %lu\n", (unsigned long)GetLastError());
+        return 126;
+    }
+    if (*early && WaitForSingleObject(pi.hProcess, 300) == WAIT_TIMEOUT)
+        type_keys(in, early);
+    if (*keys) {
+        if (WaitForSingleObject(pi.hProcess, delay) == WAIT_TIMEOUT)
+            type_keys(in, keys);
+        else
+            ended_early = 1;
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &code);
+    if (screen)
+        write_screen(screen, out, ended_early);
+    return (int)code;
+}
