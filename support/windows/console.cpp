@@ -36,6 +36,11 @@ void write_bytes(HANDLE handle, const char* bytes, std::size_t length)
     }
 }
 
+bool is_screen_control(char byte)
+{
+    return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a';
+}
+
 // To the console as the characters a PC screen shows for the code page 437
 // bytes, whatever the console's own code page; elsewhere as the bytes.
 void write_output(std::string_view text, bool line_end)
@@ -53,6 +58,11 @@ void write_output(std::string_view text, bool line_end)
         std::size_t piece = text.size() < 256 ? text.size() : 256;
         int n = MultiByteToWideChar(437, MB_USEGLYPHCHARS, text.data(), static_cast<int>(piece),
                                     wide, 256);
+        // One character a byte: the bytes that move the cursor stay controls,
+        // the others show their symbols, as on a PC screen.
+        for (int i = 0; i < n; ++i)
+            if (is_screen_control(text[static_cast<std::size_t>(i)]))
+                wide[i] = static_cast<wchar_t>(text[static_cast<std::size_t>(i)]);
         WriteConsoleW(output, wide, static_cast<DWORD>(n), &done, nullptr);
         text.remove_prefix(piece);
     }

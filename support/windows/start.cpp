@@ -147,6 +147,9 @@ CallSite WindowsPlatform::call_site_of(const void* return_address)
 
 void WindowsPlatform::exit_process(int status)
 {
+    // Given up first: the system would delete the lock file only some time
+    // after the process has ended, and the next run may start at once.
+    windows::release_lock();
     ExitProcess(static_cast<UINT>(status));
 }
 

@@ -1,16 +1,17 @@
 /* The tests' runner under wine: starts a program with exactly the command
    line given in the environment (ROSTRUM_TEST_COMMAND), which wine's own
    rule for making a command line out of arguments would quote, waits for
-   it and ends with its exit code.
-     runner [-c] [-e KEYS] [-k KEYS] [-d MS] [-s FILE]
-   -c      the program runs on the console's own input and screen
-   -e KEYS typed into the console input 300 ms after the start, before the
-           program's key wait throws pending keys away
-   -k KEYS typed after MS milliseconds (default 2000), each a key-down and
-           key-up pair; '^' stands for the shift key alone, '~' for Ctrl-C
-   -s FILE after the end: the window's rows (UTF-8, trailing blanks cut),
-           then "cursor COLUMN,ROW visible V size S", then "ended early E":
-           whether the program had ended before the -k keys were typed */
+   it and ends with its exit code. ROSTRUM_TEST_COMSPEC, if set, becomes
+   the program's "ComSpec" entry ("-": none), since wine sets its own.
+     runner [-c] [-k MS:KEYS]... [-s FILE]
+   -c         the program runs on the console's own input and screen
+   -k MS:KEYS typed into the console input MS milliseconds after the start
+              or the keys before, each a key-down and key-up pair; '^'
+              stands for the shift key alone, '~' for Ctrl-C; "prompt:KEYS"
+              types them a second after the screen shows the prompt
+   -s FILE    after the end: the window's rows (UTF-8, trailing blanks
+              cut), then "cursor COLUMN,ROW visible V size S", then "ended
+              early E": whether the program ended before the last keys */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,6 +47,32 @@ static void type_keys(HANDLE in, const wchar_t* keys)
 {
     for (; *keys; ++keys)
         type_key(in, *keys);
+}
+
+/* Waits until the window shows the text or the program has ended. */
+static int wait_for_text(HANDLE process, HANDLE out, const wchar_t* text)
+{
+    int tries;
+    for (tries = 0; tries < 3000; ++tries) {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        SHORT y;
+        if (GetConsoleScreenBufferInfo(out, &info)) {
+            for (y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+                wchar_t row[512];
+                DWORD got = 0;
+                COORD at;
+                at.X = 0;
+                at.Y = y;
+                ReadConsoleOutputCharacterW(out, row, 511, at, &got);
+                row[got] = L'\0';
+                if (wcsstr(row, text))
+                    return WaitForSingleObject(process, 1000) == WAIT_TIMEOUT;
+            }
+        }
+        if (WaitForSingleObject(process, 20) != WAIT_TIMEOUT)
+            return 0;
+    }
+    return 0;
 }
 
 static void write_screen(const wchar_t* name, HANDLE out, int ended_early)
@@ -87,12 +114,13 @@ int main(void)
 {
     int argc, i;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    const wchar_t* early = L"";
-    const wchar_t* keys = L"";
+    const wchar_t* keys[16];
+    int key_groups = 0, group;
     const wchar_t* screen = NULL;
     int on_console = 0, ended_early = 0;
-    DWORD delay = 2000, code = 125;
+    DWORD code = 125;
     static wchar_t line[32768];
+    wchar_t value[1024];
     HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
     STARTUPINFOW si;
     PROCESS_INFORMATION pi;
@@ -100,12 +128,8 @@ int main(void)
     for (i = 1; i < argc; ++i) {
         if (!wcscmp(argv[i], L"-c"))
             on_console = 1;
-        else if (i + 1 < argc && !wcscmp(argv[i], L"-e"))
-            early = argv[++i];
-        else if (i + 1 < argc && !wcscmp(argv[i], L"-k"))
-            keys = argv[++i];
-        else if (i + 1 < argc && !wcscmp(argv[i], L"-d"))
-            delay = (DWORD)_wtoi(argv[++i]);
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-k") && key_groups < 16)
+            keys[key_groups++] = argv[++i];
         else if (i + 1 < argc && !wcscmp(argv[i], L"-s"))
             screen = argv[++i];
     }
@@ -114,10 +138,15 @@ int main(void)
         return 125;
     }
     SetEnvironmentVariableW(L"ROSTRUM_TEST_COMMAND", NULL);
+    /* The interpreter's entry as wine spells it: a value, or "-" for none. */
+    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_COMSPEC", value, 1024)) {
+        SetEnvironmentVariableW(L"ComSpec", wcscmp(value, L"-") ? value : NULL);
+        SetEnvironmentVariableW(L"ROSTRUM_TEST_COMSPEC", NULL);
+    }
 
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
-    if (on_console || *keys || *early || screen) {
+    if (on_console || key_groups > 0 || screen) {
         in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
         out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
@@ -135,13 +164,17 @@ int main(void)
         fprintf(stderr, "runner: CreateProcessW %lu\n", (unsigned long)GetLastError());
         return 126;
     }
-    if (*early && WaitForSingleObject(pi.hProcess, 300) == WAIT_TIMEOUT)
-        type_keys(in, early);
-    if (*keys) {
-        if (WaitForSingleObject(pi.hProcess, delay) == WAIT_TIMEOUT)
-            type_keys(in, keys);
-        else
+    for (group = 0; group < key_groups; ++group) {
+        const wchar_t* colon = wcschr(keys[group], L':');
+        int waiting = wcsncmp(keys[group], L"prompt:", 7) == 0
+                          ? wait_for_text(pi.hProcess, out, L"Hit any key")
+                          : WaitForSingleObject(pi.hProcess, (DWORD)_wtoi(keys[group])) ==
+                                WAIT_TIMEOUT;
+        if (!waiting) {
             ended_early = 1;
+            break;
+        }
+        type_keys(in, colon ? colon + 1 : L"");
     }
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &code);

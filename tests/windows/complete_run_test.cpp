@@ -1,0 +1,242 @@
+// ROSTRUM.EXE under wine as a black box: the bulletin, the interpreter and
+// its command line, the banner on redirected output, the reports, the lock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
+
+#include "cases/listing_cases.h"
+#include "wine_board.h"
+
+namespace rostrum::windows_tests {
+namespace {
+
+const std::string banner_line =
+    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100\r\n";
+const std::string yesterdays_bulletin = "yesterday's bulletin\r\n";
+
+bool no_temporary_file(const WineBoard& board)
+{
+    for (const std::string& name : board.names())
+        if (name != "TOPTEN.TXT")
+            return false;
+    return true;
+}
+
+TEST(CompleteRun, WritesTheBulletinAndTheBannerOnRedirectedOutput)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    Result result = board.run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(result.output, banner_line);
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+}
+
+TEST(CompleteRun, ATitleOutsideTheCodePageGetsAQuestionMarkForEachCharacter)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    WineRun run;
+    run.arguments = {"caf\u00e9_\u20ac_\u0101"};  // é is 82h in code page 437; € and ā are not there
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"),
+              cases::expected_bulletin("CAF\x82 ? ?", cases::sample_entries()));
+}
+
+TEST(Interpreter, GetsItsOwnNameQuotedThenTheSwitchAndTheListersCommandLine)
+{
+    // The stand-in lister as the interpreter: it tells the line it got and
+    // makes no TOPTEN.TXT.
+    WineBoard board;
+    std::string interpreter = WineBoard::windows_path(std::string(TEST_PROGRAMS) + "/topten.exe");
+    WineRun run;
+    run.comspec = interpreter;
+    Result result = board.run(run);
+    EXPECT_EQ(board.lister_command_line(), "\"" + interpreter + "\" /C topten c10 240 >TOPTEN.TXT");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("File not found")), std::string::npos)
+        << result.output;
+}
+
+TEST(Interpreter, TheSystemsCommandInterpreterRunsTheListerIntoTopten)
+{
+    // As wine spells it ("ComSpec"), and with no entry at all: cmd.exe from
+    // the system directory.
+    for (std::string comspec : {"", "-"}) {
+        SCOPED_TRACE("ComSpec " + comspec);
+        WineBoard board;
+        board.lister_writes(cases::sample_listing());
+        WineRun run;
+        run.comspec = comspec;
+        Result result = board.run(run);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(board.lister_command_line(), "topten c10 240 ");
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    }
+}
+
+TEST(Interpreter, OneThatCannotBeStartedLeavesTheBulletinAsItWas)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    WineRun run;
+    run.comspec = "C:\\none\\missing.exe";
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.find("ROSTRUM v0.50"), std::string::npos) << "no banner";
+    EXPECT_NE(result.output.find(report_line("Illegal function call")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), yesterdays_bulletin);
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+TEST(Reports, AnEmptyListingEndsWithTheReportAndStatusOne)
+{
+    WineBoard board;
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.substr(0, banner_line.size()), banner_line);
+    EXPECT_EQ(result.output.substr(banner_line.size(), 2), "\r\n");
+    EXPECT_EQ(result.output.find(report_line("Input past end of file")), banner_line.size() + 2)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), "") << "the lister's empty listing stays";
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+TEST(Reports, ADirectoryNamedToptenIsNeitherReadNorReplaced)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    ASSERT_EQ(mkdir((board.directory() + "/TOPTEN.TXT").c_str(), 0777), 0);
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+}
+
+TEST(Reports, AReadOnlyBulletinIsRefusedWithTheListingKept)
+{
+    // The read-only attribute decides, also where the system would let this
+    // user write the file (root); cmd's redirection may or may not get in.
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", cases::sample_listing());
+    ASSERT_EQ(chmod((board.directory() + "/TOPTEN.TXT").c_str(), 0444), 0);
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+// The attributes as wine keeps them beside the file; -1 where this file
+// system keeps none.
+int dos_attributes(const std::string& path)
+{
+    char value[32] = {};
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    return n <= 0 ? -1 : static_cast<int>(std::strtol(value, nullptr, 0));
+}
+
+TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributes)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    WineRun attrib;
+    attrib.program = "cmd";
+    attrib.arguments = {"/c", "attrib", "+h", "+s", "TOPTEN.TXT"};
+    ASSERT_EQ(board.run(attrib).status, 0);
+    // Wine keeps the system attribute of such a file, not hidden.
+    std::string path = board.directory() + "/TOPTEN.TXT";
+    int before = dos_attributes(path);
+    if (before < 0 || (before & 0x06) == 0)
+        GTEST_SKIP() << "this file system keeps no attributes for wine";
+    Result result = board.run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(dos_attributes(path) & 0x06, before & 0x06) << "hidden and system";
+}
+
+bool wait_for_file(const WineBoard& board, const std::string& name, bool present)
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (board.exists(name) != present) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.lister_sleeps(3000);
+    WineRun first;
+    first.name = "first";
+    pid_t running = board.start(first);
+    ASSERT_TRUE(wait_for_file(board, "ROSTRUM.LCK", true));
+    ASSERT_TRUE(wait_for_file(board, "TOPTEN.TXT", true)) << "the first run's lister started";
+    WineRun second;
+    second.name = "second";
+    Result refused = board.run(second);
+    Result completed = board.wait(running, first);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output.find(report_line("Permission denied")), 2u) << refused.output;
+    EXPECT_EQ(refused.output.find("ROSTRUM v0.50"), std::string::npos) << "no banner";
+    EXPECT_EQ(completed.status, 0) << completed.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"}) << "the lock file is gone";
+}
+
+TEST(Unprivileged, ADirectoryTheUserMayNotWriteKeepsTheListing)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "needs root to run as nobody";
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    ASSERT_EQ(chmod(board.directory().c_str(), 0555), 0);
+    WineRun run;
+    run.unprivileged = true;
+    Result result = board.run(run);
+    chmod(board.directory().c_str(), 0777);
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+TEST(Unprivileged, AListingTheUserMayNotReadIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "needs root to run as nobody";
+    // The interpreter's redirection cannot write it either: the lister's
+    // output goes nowhere and the file stays as it was.
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    ASSERT_EQ(chmod((board.directory() + "/TOPTEN.TXT").c_str(), 0), 0);
+    WineRun run;
+    run.unprivileged = true;
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), yesterdays_bulletin);
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+}  // namespace
+}  // namespace rostrum::windows_tests
