@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <tuple>
 
 namespace topten {
@@ -55,6 +54,15 @@ std::string_view next_field(std::string_view& rest)
     return field;
 }
 
+// The number in decimal, at least width characters, filled on the left.
+std::string padded(long value, std::size_t width, char fill)
+{
+    std::string text = std::to_string(value);
+    if (text.size() < width)
+        text.insert(0, width - text.size(), fill);
+    return text;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && is_blank(text.front()))
@@ -86,10 +94,9 @@ std::optional<Day> parse_date(std::string_view text)
 std::string format_date(Day day)
 {
     std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
+    return padded(static_cast<int>(date.year()), 4, '0') + "-" +
+           padded(static_cast<unsigned>(date.month()), 2, '0') + "-" +
+           padded(static_cast<unsigned>(date.day()), 2, '0');
 }
 
 std::string escape_controls(std::string_view text)
@@ -98,9 +105,10 @@ std::string escape_controls(std::string_view text)
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            escaped += code;
+            static constexpr char hex[] = "0123456789ABCDEF";
+            escaped += "\\x";
+            escaped += hex[byte >> 4];
+            escaped += hex[byte & 0xF];
         } else {
             escaped += c;
         }
@@ -191,8 +199,7 @@ std::string listing_line(std::size_t rank, const Caller* caller)
     prefix.resize(rank < 10 ? 7 : 8, ' ');
     if (caller == nullptr)
         return prefix;
-    char calls[32];
-    std::snprintf(calls, sizeof calls, "%7ld    ", caller->calls);
+    std::string calls = padded(caller->calls, 7, ' ') + "    ";
     std::string name = caller->name;
     std::replace(name.begin(), name.end(), '"', '\'');
     std::string line = prefix + calls + name;

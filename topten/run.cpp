@@ -1,21 +1,23 @@
 // topten c<N> <DAYS>: the board's top N callers of the last DAYS days, as a
 // caller listing on standard output.
-#include <cerrno>
-#include <cstdio>
+#include "topten/run.h"
+
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "topten/ranking.h"
+#include "topten/system.h"
+
+namespace topten {
 
 namespace {
 
 constexpr std::size_t longest_log_line = 1024;
 // Text files written by DOS programs end with this byte.
-constexpr int end_of_file_byte = 0x1A;
+constexpr char end_of_file_byte = 0x1A;
+constexpr std::size_t block_size = 64 * 1024;
 
 constexpr std::string_view usage_text =
     "Usage: topten c<N> <DAYS>\n"
@@ -38,14 +40,14 @@ constexpr std::string_view version_text = "topten 0.50\n";
 
 [[noreturn]] void fail(const std::string& message)
 {
-    std::fprintf(stderr, "topten: %s\n", topten::escape_controls(message).c_str());
+    system::write_errors("topten: " + escape_controls(message) + "\n");
     std::exit(1);
 }
 
 [[noreturn]] void answer(std::string_view text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        fail(std::string("cannot write: ") + std::strerror(errno));
+    if (auto written = system::write_output(text); !written)
+        fail(std::string("cannot write: ") + written.failure);
     std::exit(0);
 }
 
@@ -54,35 +56,43 @@ constexpr std::string_view version_text = "topten 0.50\n";
     fail("usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)");
 }
 
-long parse_count(const char* text, long largest)
+long parse_count(std::string_view text, long largest)
 {
-    if (*text == '\0' || std::strlen(text) > 9)
+    if (text.empty() || text.size() > 9)
         usage();
-    for (const char* c = text; *c; ++c)
-        if (*c < '0' || *c > '9')
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
             usage();
-    long value = std::strtol(text, nullptr, 10);
+        value = value * 10 + (c - '0');
+    }
     if (value > largest)
         usage();
     return value;
 }
 
+// The setting's value; a setting that is set but empty counts as not set.
 const char* setting(const char* name, const char* fallback)
 {
-    const char* value = std::getenv(name);
+    const char* value = system::setting(name);
     return value && *value ? value : fallback;
+}
+
+[[noreturn]] void cannot_read(const char* path, system::Outcome outcome)
+{
+    fail(std::string("cannot read ") + path + ": " + outcome.failure);
 }
 
 // Reads a text file line by line, up to its end or a 0x1A byte, with
 // memory bounded by the longest line kept; calls line(number, text) for
 // each, or too_long(number).
 template <typename Line, typename TooLong>
-void read_lines(std::FILE* file, Line line, TooLong too_long)
+void read_lines(system::Input file, const char* path, Line line, TooLong too_long)
 {
+    static char block[block_size];
     std::string text;
     bool overlong = false;
     long number = 1;
-    int c;
     auto finish = [&] {
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
@@ -94,80 +104,94 @@ void read_lines(std::FILE* file, Line line, TooLong too_long)
         overlong = false;
         ++number;
     };
-    while ((c = std::getc(file)) != EOF && c != end_of_file_byte) {
-        if (c == '\n') {
-            finish();
-        } else if (text.size() < longest_log_line) {
-            text.push_back(static_cast<char>(c));
-        } else {
-            overlong = true;
+    for (bool ended = false; !ended;) {
+        std::size_t got = 0;
+        if (auto read = system::read_input(file, block, sizeof block, got); !read)
+            cannot_read(path, read);
+        ended = got == 0;
+        for (std::size_t i = 0; i < got && !ended; ++i) {
+            char c = block[i];
+            if (c == end_of_file_byte)
+                ended = true;
+            else if (c == '\n')
+                finish();
+            else if (text.size() < longest_log_line)
+                text.push_back(c);
+            else
+                overlong = true;
         }
     }
     if (!text.empty() || overlong)
         finish();
+    system::close_input(file);
 }
 
-std::FILE* open_or_fail(const char* path)
+system::Input open_or_fail(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+    system::Input file;
+    if (auto opened = system::open_input(path, file); !opened)
+        cannot_read(path, opened);
     return file;
-}
-
-void check_read(std::FILE* file, const char* path)
-{
-    if (std::ferror(file))
-        fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
-    std::fclose(file);
 }
 
 std::set<std::string> excluded_callers()
 {
-    const char* named = std::getenv("TOPTEN_EXCLUDE");
-    const char* path = named && *named ? named : "TOPTEN.EXC";
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        if (named && *named)
-            fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+    const char* named = setting("TOPTEN_EXCLUDE", nullptr);
+    const char* path = named ? named : "TOPTEN.EXC";
+    system::Input file;
+    if (auto opened = system::open_input(path, file); !opened) {
+        if (named)
+            cannot_read(path, opened);
         return {};
     }
     std::set<std::string> names;
     read_lines(
-        file,
+        file, path,
         [&](long, const std::string& line) {
             std::size_t start = line.find_first_not_of(" \t");
             std::size_t end = line.find_last_not_of(" \t");
             if (start != std::string::npos)
-                names.insert(topten::fold_name(line.substr(start, end - start + 1)));
+                names.insert(fold_name(line.substr(start, end - start + 1)));
         },
         [](long) {});
-    check_read(file, path);
     return names;
 }
 
-// Today and the time now, or the day that TOPTEN_TODAY names.
-topten::Day today(std::string& made)
+void append_digits(std::string& text, int value, int digits)
 {
-    if (const char* fixed = std::getenv("TOPTEN_TODAY"); fixed && *fixed) {
-        auto day = topten::parse_date(fixed);
+    std::string number = std::to_string(value);
+    if (number.size() < static_cast<std::size_t>(digits))
+        text.append(static_cast<std::size_t>(digits) - number.size(), '0');
+    text += number;
+}
+
+// Today and the time now, or the day that TOPTEN_TODAY names.
+Day today(std::string& made)
+{
+    if (const char* fixed = setting("TOPTEN_TODAY", nullptr)) {
+        auto day = parse_date(fixed);
         if (!day)
             fail(std::string("TOPTEN_TODAY is not a date (YYYY-MM-DD): ") + fixed);
         made = std::string(fixed) + " 00:00";
         return *day;
     }
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    made = text;
-    return *topten::parse_date(std::string(text, 10));
+    system::LocalTime now = system::local_time_now();
+    made.clear();
+    append_digits(made, now.year, 4);
+    made += '-';
+    append_digits(made, now.month, 2);
+    made += '-';
+    append_digits(made, now.day, 2);
+    made += ' ';
+    append_digits(made, now.hour, 2);
+    made += ':';
+    append_digits(made, now.minute, 2);
+    return *parse_date(made.substr(0, 10));
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int run(int argc, const char* const* argv)
 {
     if (argc == 2 && std::string_view(argv[1]) == "--help")
         answer(usage_text);
@@ -181,34 +205,35 @@ int main(int argc, char** argv)
         usage();
 
     std::string made;
-    topten::Day last_day = today(made);
-    topten::Day first_day = days == 0 ? 0 : last_day - (days - 1);
+    Day last_day = today(made);
+    Day first_day = days == 0 ? 0 : last_day - (days - 1);
     std::set<std::string> excluded = excluded_callers();
 
     const char* log_path = setting("TOPTEN_LOG", "CALLERS.LOG");
-    std::FILE* log = open_or_fail(log_path);
-    topten::Tally tally;
+    system::Input log = open_or_fail(log_path);
+    Tally tally;
     read_lines(
-        log,
+        log, log_path,
         [&](long number, const std::string& line) {
-            topten::LogLine parsed = topten::parse_log_line(line);
+            LogLine parsed = parse_log_line(line);
             if (!parsed.problem.empty())
-                std::fprintf(stderr, "%s:%ld: %s\n", topten::escape_controls(log_path).c_str(),
-                             number, topten::escape_controls(parsed.problem).c_str());
+                system::write_errors(escape_controls(log_path) + ":" + std::to_string(number) + ": " +
+                                     escape_controls(parsed.problem) + "\n");
             else if (parsed.call && (days == 0 || parsed.call->day >= first_day) &&
                      parsed.call->day <= last_day && !excluded.contains(parsed.call->name))
                 tally.add(*parsed.call);
         },
         [&](long number) {
-            std::fprintf(stderr, "%s:%ld: line longer than %zu bytes\n",
-                         topten::escape_controls(log_path).c_str(), number, longest_log_line);
+            system::write_errors(escape_controls(log_path) + ":" + std::to_string(number) +
+                                 ": line longer than " + std::to_string(longest_log_line) +
+                                 " bytes\n");
         });
-    check_read(log, log_path);
 
-    std::string listing = topten::format_listing(
-        {static_cast<std::size_t>(top), days, made}, tally.ranked(static_cast<std::size_t>(top)));
-    if (std::fwrite(listing.data(), 1, listing.size(), stdout) != listing.size() ||
-        std::fflush(stdout) != 0)
-        fail(std::string("cannot write the listing: ") + std::strerror(errno));
+    std::string listing = format_listing({static_cast<std::size_t>(top), days, made},
+                                         tally.ranked(static_cast<std::size_t>(top)));
+    if (auto written = system::write_output(listing); !written)
+        fail(std::string("cannot write the listing: ") + written.failure);
     return 0;
 }
+
+}  // namespace topten
