@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -197,6 +198,42 @@ TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
     EXPECT_EQ(completed.status, 0) << completed.output;
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
     EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"}) << "the lock file is gone";
+}
+
+// The board directory on a file system of 64 KiB, a small tmpfs, for as
+// long as the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& directory) : directory_(directory)
+    {
+        mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            umount2(directory_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string directory_;
+    bool mounted_ = false;
+};
+
+TEST(Files, AFullDiskKeepsTheListingAndLeavesNoTemporaryFile)
+{
+    WineBoard board;
+    SmallDisk disk(board.directory());
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    board.lister_writes(cases::sample_listing());
+    // Room for the listing's one page and no more.
+    board.write("FILLER", std::string(64 * 1024 - 4096, 'x'));
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("Disk full")), std::string::npos) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"FILLER", "TOPTEN.TXT"}));
 }
 
 TEST(Unprivileged, ADirectoryTheUserMayNotWriteKeepsTheListing)
