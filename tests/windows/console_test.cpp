@@ -3,7 +3,9 @@
 // console input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "cases/listing_cases.h"
 #include "wine_board.h"
@@ -71,6 +73,31 @@ TEST(Console, TheFirstKeyEndsTheWait)
     Screen screen = board.run_on_console({"-k", "prompt:x", "-k", "5000:"});
     EXPECT_EQ(screen.status, 1);
     EXPECT_TRUE(screen.ended_early) << "the run ended on the first key";
+}
+
+TEST(Console, CtrlCTypedAtThePromptIsNoKey)
+{
+    // (Wine's console takes a Ctrl-C from the terminal only while a program
+    // reads the console input, which the stand-in lister does not.)
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    bool prompt_shown = false, waited_after_ctrl_c = false;
+    Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
+        prompt_shown = terminal.wait_for("Hit any key to return to system");
+        // Past the pause and the flush before the key wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        terminal.send_keys("C-c");
+        // Nothing to wait for: the run must still be there a while later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        waited_after_ctrl_c = !terminal.run_ended();
+        terminal.send_keys("x");
+    });
+    EXPECT_TRUE(prompt_shown);
+    EXPECT_TRUE(waited_after_ctrl_c) << "Ctrl-C neither ended the run nor its key wait";
+    EXPECT_EQ(screen.status, 1);
+    ASSERT_GE(screen.rows.size(), 3u);
+    EXPECT_EQ(shown(screen.rows)[2], "Input past end of file in module ROSTRUM  at address SSSS:OOOO");
 }
 
 }  // namespace

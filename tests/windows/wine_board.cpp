@@ -1,6 +1,7 @@
 #include "wine_board.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -271,8 +272,44 @@ Result WineBoard::run(const WineRun& run) const
     return wait(start(run), run);
 }
 
+std::string Terminal::capture() const
+{
+    std::string command = "tmux -L " + socket_ + " capture-pane -p 2>/dev/null";
+    std::string shown;
+    if (FILE* pane = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pane)) > 0)
+            shown.append(buffer, n);
+        pclose(pane);
+    }
+    return shown;
+}
+
+bool Terminal::wait_for(const std::string& text) const
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (capture().find(text) == std::string::npos) {
+        if (run_ended() || std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void Terminal::send_keys(const std::string& keys) const
+{
+    std::system(("tmux -L " + socket_ + " send-keys " + keys + " >/dev/null 2>&1").c_str());
+}
+
+bool Terminal::run_ended() const
+{
+    return access(status_file_.c_str(), F_OK) == 0;
+}
+
 Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
-                                 const WineRun& run) const
+                                 const WineRun& run,
+                                 const std::function<void(const Terminal&)>& meanwhile) const
 {
     WineRun on_console = run;
     on_console.exact_tail = true;
@@ -283,7 +320,10 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
     std::string status_file = root_ + "/console-status";
     {
         std::ofstream out(script, std::ios::binary);
-        out << "cd " << quoted_for_shell(directory_) << " || exit\n"
+        // A Ctrl-C typed on the terminal must not end the shell: a handler,
+        // since an ignored SIGINT would be handed on to wine.
+        out << "trap 'true' INT\n"
+            << "cd " << quoted_for_shell(directory_) << " || exit\n"
             << "echo 'left on the screen before the run'\n";
         for (const std::string& entry : environment_for(on_console))
             out << "export " << quoted_for_shell(entry) << "\n";
@@ -302,6 +342,8 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
     std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 " +
                           quoted_for_shell("sh " + quoted_for_shell(script)) + " 2>&1";
     check(std::system(command.c_str()) == 0, "tmux new-session");
+    if (meanwhile)
+        meanwhile(Terminal(socket, status_file));
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (access(status_file.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

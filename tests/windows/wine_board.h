@@ -4,6 +4,7 @@
 // /dev/null and standard output kept, or on a console of its own in tmux.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -40,6 +41,25 @@ struct Screen {
     bool ended_early = false;       // the program ended before the last keys came
 };
 
+// The terminal of a console run, for a test that types on it as a person
+// would while the program runs.
+class Terminal {
+public:
+    Terminal(std::string socket, std::string status_file)
+        : socket_(std::move(socket)), status_file_(std::move(status_file)) {}
+    // What the terminal shows now.
+    std::string capture() const;
+    // Waits until it shows the text; false when the run ended first or a
+    // minute went by.
+    bool wait_for(const std::string& text) const;
+    void send_keys(const std::string& keys) const;  // tmux's key names
+    bool run_ended() const;
+
+private:
+    std::string socket_;
+    std::string status_file_;
+};
+
 class WineBoard {
 public:
     WineBoard();
@@ -73,7 +93,8 @@ public:
     // On a console: wine in a tmux session of its own (80 by 25), the
     // program started by the runner with these options (-k MS:KEYS ...).
     Screen run_on_console(const std::vector<std::string>& runner_options,
-                          const WineRun& run = {}) const;
+                          const WineRun& run = {},
+                          const std::function<void(const Terminal&)>& meanwhile = {}) const;
 
 private:
     std::vector<std::string> environment_for(const WineRun& run) const;

@@ -110,6 +110,14 @@ static void write_screen(const wchar_t* name, HANDLE out, int ended_early)
     fclose(f);
 }
 
+/* Ctrl-C and Ctrl-Break on the console are for the program to take; the
+   runner stays to tell what it did. (A handler, unlike ignoring them, is
+   not handed on to the program.) */
+static BOOL WINAPI stay(DWORD event)
+{
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
 int main(void)
 {
     int argc, i;
@@ -138,6 +146,7 @@ int main(void)
         return 125;
     }
     SetEnvironmentVariableW(L"ROSTRUM_TEST_COMMAND", NULL);
+    SetConsoleCtrlHandler(stay, TRUE);
     /* The interpreter's entry as wine spells it: a value, or "-" for none. */
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_COMSPEC", value, 1024)) {
         SetEnvironmentVariableW(L"ComSpec", wcscmp(value, L"-") ? value : NULL);
