@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -234,6 +236,46 @@ TEST(Files, AFullDiskKeepsTheListingAndLeavesNoTemporaryFile)
     EXPECT_NE(result.output.find(report_line("Disk full")), std::string::npos) << result.output;
     EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
     EXPECT_EQ(board.names(), (std::vector<std::string>{"FILLER", "TOPTEN.TXT"}));
+}
+
+// The Linux processes of wine's programs that run in the directory: the
+// run's own, started by this test.
+std::vector<pid_t> processes_in(const std::string& directory)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
+        if (!error && cwd == directory)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.lister_sleeps(30000);
+    WineRun killed;
+    killed.name = "killed";
+    pid_t running = board.start(killed);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(board.exists("ROSTRUM.LCK"));
+    for (pid_t process : processes_in(board.directory()))
+        kill(process, SIGKILL);
+    board.wait(running, killed);
+    EXPECT_TRUE(wait_for_file(board, "ROSTRUM.LCK", false)) << "the system deleted the lock file";
+
+    board.lister_sleeps(0);
+    Result next = board.run();
+    EXPECT_NE(next.output.find("ROSTRUM v0.50"), std::string::npos) << next.output;
+    EXPECT_EQ(next.output.find("Permission denied"), std::string::npos) << next.output;
 }
 
 TEST(Unprivileged, ADirectoryTheUserMayNotWriteKeepsTheListing)

@@ -161,6 +161,8 @@ void WineBoard::lister_writes(const std::string& listing)
 
 void WineBoard::lister_sleeps(int milliseconds)
 {
+    std::erase_if(lister_environment_,
+                  [](const std::string& entry) { return entry.starts_with("ROSTRUM_TEST_SLEEP="); });
     lister_environment_.push_back("ROSTRUM_TEST_SLEEP=" + std::to_string(milliseconds));
 }
 
