@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <sys/mount.h>
@@ -111,6 +112,39 @@ TEST(Reports, AnEmptyListingEndsWithTheReportAndStatusOne)
         << result.output;
     EXPECT_EQ(board.read("TOPTEN.TXT"), "") << "the lister's empty listing stays";
     EXPECT_TRUE(no_temporary_file(board));
+}
+
+// The function at a report's address, by the symbols of the same build.
+std::string function_at(const std::string& output)
+{
+    std::size_t at = output.find(" at address ");
+    if (at == std::string::npos || output.size() < at + 21)
+        return "";
+    std::string site = output.substr(at + 12, 9);
+    unsigned long offset = std::stoul(site.substr(0, 4), nullptr, 16) << 16 |
+                           std::stoul(site.substr(5, 4), nullptr, 16);
+    char address[32];
+    std::snprintf(address, sizeof address, "0x%lx", 0x140000000UL + offset);
+    std::string command = std::string(ADDR2LINE) + " -f -C -e " + ROSTRUM_SYMBOLS + " " + address;
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        if (std::fgets(line, sizeof line, pipe))
+            answer = line;
+        pclose(pipe);
+    }
+    return answer.substr(0, answer.find('('));
+}
+
+TEST(Reports, TheAddressNamesTheFunctionWhoseStepFailed)
+{
+    WineBoard board;  // an empty listing: the reader fails
+    Result empty = board.run();
+    EXPECT_EQ(function_at(empty.output), "rostrum::read_caller_listing") << empty.output;
+    WineRun run;
+    run.comspec = "C:\\none\\missing.exe";
+    Result refused = board.run(run);
+    EXPECT_EQ(function_at(refused.output), "rostrum::run") << refused.output;
 }
 
 TEST(Reports, ADirectoryNamedToptenIsNeitherReadNorReplaced)
