@@ -65,6 +65,18 @@ TEST(Console, AReportWaitsForAKeyAfterTheKeysTypedBeforeAndAShiftKeyAlone)
     EXPECT_EQ(screen.cursor.substr(0, 21), "cursor 0,5 visible 1 ") << screen.cursor;
 }
 
+TEST(Console, TheListerSeesTheCursorAndTheEndPutsBackTheShapeFound)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    Screen screen = board.run_on_console({"-h"});
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(board.lister_cursor(), "visible 1 size 50");
+    EXPECT_EQ(screen.cursor, "cursor 0,1 visible 0 size 50");
+}
+
 TEST(Console, TheFirstKeyEndsTheWait)
 {
     if (!have_tmux())

@@ -171,6 +171,11 @@ std::string WineBoard::lister_command_line() const
     return slurp(root_ + "/lister-command-line");
 }
 
+std::string WineBoard::lister_cursor() const
+{
+    return slurp(root_ + "/lister-cursor");
+}
+
 void WineBoard::write(const std::string& name, const std::string& content) const
 {
     std::string path = directory_ + "/" + name;
@@ -213,6 +218,7 @@ std::vector<std::string> WineBoard::environment_for(const WineRun& run) const
         std::string("WINEPREFIX=") + (run.unprivileged ? WINE_PREFIX_NOBODY : WINE_PREFIX),
         std::string("WINEPATH=") + windows_path(TEST_PROGRAMS),
         "ROSTRUM_TEST_RECORD=" + windows_path(root_ + "/lister-command-line"),
+        "ROSTRUM_TEST_CURSOR=" + windows_path(root_ + "/lister-cursor"),
     };
     environment.insert(environment.end(), lister_environment_.begin(), lister_environment_.end());
     if (run.exact_tail || !run.comspec.empty())

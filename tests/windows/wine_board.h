@@ -79,6 +79,8 @@ public:
     void lister_sleeps(int milliseconds);
     // The command line the lister was started with, once it has run.
     std::string lister_command_line() const;
+    // The console's cursor as the lister found it: "visible V size S".
+    std::string lister_cursor() const;
 
     void write(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;

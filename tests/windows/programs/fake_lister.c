@@ -4,6 +4,8 @@
                            none: it writes nothing
      ROSTRUM_TEST_RECORD   a file it writes its command line to (UTF-8)
      ROSTRUM_TEST_SLEEP    milliseconds to wait first
+     ROSTRUM_TEST_CURSOR   a file it writes "visible V size S" to, the
+                           console's cursor as it found it
    It ends with status 0. */
 #include <windows.h>
 #include <stdlib.h>
@@ -34,9 +36,29 @@ static void record_command_line(const wchar_t* name)
     CloseHandle(file);
 }
 
+static void record_cursor(const wchar_t* name)
+{
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    CONSOLE_CURSOR_INFO cursor;
+    char line[64];
+    DWORD done;
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    if (screen != INVALID_HANDLE_VALUE && GetConsoleCursorInfo(screen, &cursor)) {
+        int n = wsprintfA(line, "visible %d size %lu", cursor.bVisible ? 1 : 0,
+                          (unsigned long)cursor.dwSize);
+        WriteFile(file, line, (DWORD)n, &done, NULL);
+    }
+    CloseHandle(file);
+}
+
 int main(void)
 {
     wchar_t value[1024];
+    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_CURSOR", value, 1024) > 0)
+        record_cursor(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_RECORD", value, 1024) > 0)
         record_command_line(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_SLEEP", value, 1024) > 0)

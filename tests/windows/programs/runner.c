@@ -3,8 +3,9 @@
    rule for making a command line out of arguments would quote, waits for
    it and ends with its exit code. ROSTRUM_TEST_COMSPEC, if set, becomes
    the program's "ComSpec" entry ("-": none), since wine sets its own.
-     runner [-c] [-k MS:KEYS]... [-s FILE]
+     runner [-c] [-h] [-k MS:KEYS]... [-s FILE]
    -c         the program runs on the console's own input and screen
+   -h         the cursor is hidden (and half a cell high) when it starts
    -k MS:KEYS typed into the console input MS milliseconds after the start
               or the keys before, each a key-down and key-up pair; '^'
               stands for the shift key alone, '~' for Ctrl-C; "prompt:KEYS"
@@ -125,7 +126,7 @@ int main(void)
     const wchar_t* keys[16];
     int key_groups = 0, group;
     const wchar_t* screen = NULL;
-    int on_console = 0, ended_early = 0;
+    int on_console = 0, ended_early = 0, hide_cursor = 0;
     DWORD code = 125;
     static wchar_t line[32768];
     wchar_t value[1024];
@@ -136,6 +137,8 @@ int main(void)
     for (i = 1; i < argc; ++i) {
         if (!wcscmp(argv[i], L"-c"))
             on_console = 1;
+        else if (!wcscmp(argv[i], L"-h"))
+            hide_cursor = 1;
         else if (i + 1 < argc && !wcscmp(argv[i], L"-k") && key_groups < 16)
             keys[key_groups++] = argv[++i];
         else if (i + 1 < argc && !wcscmp(argv[i], L"-s"))
@@ -155,7 +158,7 @@ int main(void)
 
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
-    if (on_console || key_groups > 0 || screen) {
+    if (on_console || key_groups > 0 || screen || hide_cursor) {
         in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
         out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
@@ -168,6 +171,12 @@ int main(void)
         si.hStdError = out;
         SetHandleInformation(in, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    if (hide_cursor) {
+        CONSOLE_CURSOR_INFO cursor;
+        cursor.dwSize = 50;
+        cursor.bVisible = FALSE;
+        SetConsoleCursorInfo(out, &cursor);
     }
     if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
         fprintf(stderr, "runner: CreateProcessW %lu\n", (unsigned long)GetLastError());
