@@ -147,15 +147,20 @@ TEST(Reports, TheAddressNamesTheFunctionWhoseStepFailed)
     EXPECT_EQ(function_at(refused.output), "rostrum::run") << refused.output;
 }
 
-TEST(Reports, ADirectoryNamedToptenIsNeitherReadNorReplaced)
+TEST(Reports, ADirectoryOrADeviceNamedToptenIsNeitherReadNorReplaced)
 {
-    WineBoard board;
-    board.lister_writes(cases::sample_listing());
-    ASSERT_EQ(mkdir((board.directory() + "/TOPTEN.TXT").c_str(), 0777), 0);
-    Result result = board.run();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
-        << result.output;
+    WineBoard directory_board;
+    ASSERT_EQ(mkdir((directory_board.directory() + "/TOPTEN.TXT").c_str(), 0777), 0);
+    WineBoard device_board;  // the lister's listing goes into the device
+    ASSERT_EQ(symlink("/dev/null", (device_board.directory() + "/TOPTEN.TXT").c_str()), 0);
+    for (WineBoard* board : {&directory_board, &device_board}) {
+        board->lister_writes(cases::sample_listing());
+        Result result = board->run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+            << result.output;
+        EXPECT_EQ(board->names(), std::vector<std::string>{"TOPTEN.TXT"});
+    }
 }
 
 TEST(Reports, AReadOnlyBulletinIsRefusedWithTheListingKept)
