@@ -110,6 +110,7 @@ TEST(Reports, AnEmptyListingEndsWithTheReportAndStatusOne)
     EXPECT_EQ(result.output.substr(banner_line.size(), 2), "\r\n");
     EXPECT_EQ(result.output.find(report_line("Input past end of file")), banner_line.size() + 2)
         << result.output;
+    EXPECT_EQ(result.output.find("Hit any key"), std::string::npos) << "no console, no key wait";
     EXPECT_EQ(board.read("TOPTEN.TXT"), "") << "the lister's empty listing stays";
     EXPECT_TRUE(no_temporary_file(board));
 }

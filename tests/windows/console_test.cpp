@@ -85,6 +85,27 @@ TEST(Console, TheFirstKeyEndsTheWait)
     Screen screen = board.run_on_console({"-k", "prompt:x", "-k", "5000:"});
     EXPECT_EQ(screen.status, 1);
     EXPECT_TRUE(screen.ended_early) << "the run ended on the first key";
+    EXPECT_EQ(screen.input_left, 0) << "the key's release is taken too";
+}
+
+TEST(Console, TheKeyWaitKeepsNoOtherRunOut)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    Result second;
+    Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
+        if (terminal.wait_for("Hit any key to return to system")) {
+            WineRun other;
+            other.name = "second";
+            second = board.run(other);
+        }
+        terminal.send_keys("x");
+    });
+    EXPECT_EQ(screen.status, 1);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.output.find(report_line("Input past end of file")), std::string::npos)
+        << second.output;
 }
 
 TEST(Console, CtrlCTypedAtThePromptIsNoKey)

@@ -366,6 +366,8 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
             screen.cursor = line;
         else if (line.starts_with("ended early "))
             screen.ended_early = line == "ended early 1";
+        else if (line.starts_with("input left "))
+            screen.input_left = std::atoi(line.c_str() + 11);
         else
             screen.rows.push_back(line);
     }

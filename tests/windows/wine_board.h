@@ -39,6 +39,7 @@ struct Screen {
     std::vector<std::string> rows;  // UTF-8, trailing blanks cut
     std::string cursor;             // "cursor COLUMN,ROW visible V size S"
     bool ended_early = false;       // the program ended before the last keys came
+    int input_left = -1;            // events left in the console input after it
 };
 
 // The terminal of a console run, for a test that types on it as a person

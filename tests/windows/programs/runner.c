@@ -12,7 +12,8 @@
               types them a second after the screen shows the prompt
    -s FILE    after the end: the window's rows (UTF-8, trailing blanks
               cut), then "cursor COLUMN,ROW visible V size S", then "ended
-              early E": whether the program ended before the last keys */
+              early E": whether the program ended before the last keys,
+              then "input left N": the events it left in the console input */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,7 +77,7 @@ static int wait_for_text(HANDLE process, HANDLE out, const wchar_t* text)
     return 0;
 }
 
-static void write_screen(const wchar_t* name, HANDLE out, int ended_early)
+static void write_screen(const wchar_t* name, HANDLE in, HANDLE out, int ended_early)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
     CONSOLE_CURSOR_INFO cursor;
@@ -108,6 +109,11 @@ static void write_screen(const wchar_t* name, HANDLE out, int ended_early)
         fprintf(f, "no screen buffer: %lu\n", (unsigned long)GetLastError());
     }
     fprintf(f, "ended early %d\n", ended_early);
+    {
+        DWORD left = 0;
+        GetNumberOfConsoleInputEvents(in, &left);
+        fprintf(f, "input left %lu\n", (unsigned long)left);
+    }
     fclose(f);
 }
 
@@ -197,6 +203,6 @@ int main(void)
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &code);
     if (screen)
-        write_screen(screen, out, ended_early);
+        write_screen(screen, in, out, ended_early);
     return (int)code;
 }
