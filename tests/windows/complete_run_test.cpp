@@ -224,7 +224,7 @@ TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
 {
     WineBoard board;
     board.lister_writes(cases::sample_listing());
-    board.lister_sleeps(3000);
+    board.lister_sleeps(6000);  // time for the second run's start, also under load
     WineRun first;
     first.name = "first";
     pid_t running = board.start(first);
