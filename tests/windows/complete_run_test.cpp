@@ -322,6 +322,8 @@ TEST(Unprivileged, ADirectoryTheUserMayNotWriteKeepsTheListing)
 {
     if (!running_as_root())
         GTEST_SKIP() << "needs root to run as nobody";
+    if (!has_prefix_for_nobody())
+        GTEST_SKIP() << "nobody cannot reach the build, so has no wine prefix";
     WineBoard board;
     board.lister_writes(cases::sample_listing());
     board.write("TOPTEN.TXT", yesterdays_bulletin);
@@ -341,6 +343,8 @@ TEST(Unprivileged, AListingTheUserMayNotReadIsRefused)
 {
     if (!running_as_root())
         GTEST_SKIP() << "needs root to run as nobody";
+    if (!has_prefix_for_nobody())
+        GTEST_SKIP() << "nobody cannot reach the build, so has no wine prefix";
     // The interpreter's redirection cannot write it either: the lister's
     // output goes nowhere and the file stays as it was.
     WineBoard board;

@@ -128,6 +128,11 @@ bool running_as_root()
     return geteuid() == 0;
 }
 
+bool has_prefix_for_nobody()
+{
+    return access((std::string(WINE_PREFIX_NOBODY) + "/drive_c").c_str(), F_OK) == 0;
+}
+
 WineBoard::WineBoard()
 {
     char pattern[] = "/tmp/rostrum-wine-XXXXXX";

@@ -113,7 +113,9 @@ std::string report_line(const std::string& message);
 std::string fixture(const std::string& name);
 // Code page 437 bytes as UTF-8.
 std::string utf8_from_cp437(const std::string& bytes);
-// Running as root: the tests of refusals run as "nobody".
+// Running as root: the tests of refusals run as "nobody", in a prefix of
+// that user's own, which is made only where that user can reach the build.
 bool running_as_root();
+bool has_prefix_for_nobody();
 
 }  // namespace rostrum::windows_tests
