@@ -1,10 +1,11 @@
 // Every fallible system call of a complete run failed in turn, with each of
 // the errors that matter: the run ends with status 1 and a report, or (the
-// lock alone may fail and the run go on) completes; TOPTEN.TXT is always
-// yesterday's bulletin, the whole listing or the whole new bulletin, and no
-// temporary file is left.
+// lock alone may fail and the run go on) completes; TOPTEN.TXT is
+// yesterday's bulletin, the whole listing or the whole new bulletin, as far
+// as the run got, and no temporary file is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cases/listing_cases.h"
@@ -46,6 +47,9 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
     std::vector<std::string> calls = calls_of_a_complete_run();
     ASSERT_GE(calls.size(), 10u) << "the lock, the interpreter, the listing and the bulletin";
     ASSERT_EQ(calls.front(), "CreateFileW") << "the lock first";
+    ASSERT_EQ(calls.back(), "MoveFileExW") << "the bulletin put in place last";
+    const std::size_t lister_call = static_cast<std::size_t>(
+        std::find(calls.begin(), calls.end(), "CreateProcessW") - calls.begin()) + 1;
     const std::string bulletin = fixture("bulletin_mud_flats.bin");
     unsigned reports = 0;
     for (std::size_t n = 1; n <= calls.size(); ++n) {
@@ -70,8 +74,11 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_NE(result.output.find(" in module ROSTRUM  at address "), std::string::npos)
             << result.output;
-        EXPECT_TRUE(left == yesterdays_bulletin || left == cases::sample_listing() || left == bulletin)
-            << left;
+        // The last call puts the bulletin in place: any failure leaves what
+        // was there before, yesterday's bulletin until the lister has run,
+        // then the lister's listing.
+        bool lister_ran = n > lister_call;
+        EXPECT_EQ(left, lister_ran ? cases::sample_listing() : yesterdays_bulletin);
         if (n == 1) {
             EXPECT_TRUE(error == 32 || error == 33) << "a lock held elsewhere, and only that, ends it";
             EXPECT_EQ(result.output.find(report_line("Permission denied")), 2u) << result.output;
