@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,16 +12,12 @@
 namespace rostrum::windows_tests {
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+using cases::read_file;
 
 // The work directory is the board's; the bulletins lie beside it.
 Result run_nightly(const WineBoard& board, const std::string& bulletins)
 {
-    board.write("ROSTRUM.EXE", slurp(ROSTRUM_EXE));
+    board.write("ROSTRUM.EXE", read_file(ROSTRUM_EXE));
     WineRun nightly;
     nightly.program = "cmd";
     nightly.arguments = {"/c", WineBoard::windows_path(std::string(ROSTRUM_EXAMPLES) + "/nightly.bat"),
@@ -42,7 +37,7 @@ TEST(Recipe, AGoodNightPublishesTheBulletin)
     EXPECT_EQ(result.status, 0) << result.output << result.errors;
     EXPECT_NE(result.output.find("nightly: bulletin published to "), std::string::npos)
         << result.output;
-    EXPECT_EQ(slurp(bulletins + "/TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(read_file(bulletins + "/TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
     EXPECT_NE(access((bulletins + "/TOPTEN.NEW").c_str(), F_OK), 0);
 }
 
@@ -59,7 +54,7 @@ TEST(Recipe, AFailedNightLeavesThePublishedBulletin)
     EXPECT_NE(result.output.find("nightly: ROSTRUM failed; the published bulletin stays as it was"),
               std::string::npos)
         << result.output;
-    EXPECT_EQ(slurp(bulletins + "/TOPTEN.TXT"), "yesterday's bulletin\r\n");
+    EXPECT_EQ(read_file(bulletins + "/TOPTEN.TXT"), "yesterday's bulletin\r\n");
 }
 
 }  // namespace

@@ -4,21 +4,17 @@
 
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cases/listing_cases.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+using cases::read_file;
 
 // A Linux program in the directory, its standard output kept.
 Result run_on_linux(const std::string& directory, std::vector<std::string> command,
@@ -50,7 +46,7 @@ Result run_on_linux(const std::string& directory, std::vector<std::string> comma
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, slurp(output), slurp(errors)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, read_file(output), read_file(errors)};
 }
 
 struct ListerCase {
@@ -75,8 +71,8 @@ TEST(Topten, ListsTheSameBytesAsOnLinux)
             shown += argument + " ";
         SCOPED_TRACE(shown);
         WineBoard board;
-        board.write("CALLERS.LOG", slurp(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG"));
-        board.write("TOPTEN.EXC", slurp(std::string(ROSTRUM_EXAMPLES) + "/TOPTEN.EXC"));
+        board.write("CALLERS.LOG", read_file(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG"));
+        board.write("TOPTEN.EXC", read_file(std::string(ROSTRUM_EXAMPLES) + "/TOPTEN.EXC"));
         board.write("OTHER.LOG", "2026-12-19 Jo Bloggs\n2026-12-20 10:00 Jo Bloggs\n");
         board.write("OTHER.EXC", "Jo Bloggs\n");
         std::vector<std::string> command = {TOPTEN_LINUX};
@@ -109,9 +105,9 @@ TEST(Topten, AMissingLogIsToldInTheSystemsWords)
 TEST(Topten, ROSTRUMEXEWithTOPTENEXEMakesTheLinuxRunsBulletin)
 {
     WineBoard board;
-    board.write("CALLERS.LOG", slurp(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG"));
+    board.write("CALLERS.LOG", read_file(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG"));
     // In the board directory, which the interpreter searches first.
-    board.write("topten.exe", slurp(TOPTEN_EXE));
+    board.write("topten.exe", read_file(TOPTEN_EXE));
     WineRun run;
     run.environment = {"TOPTEN_TODAY=2026-12-20"};
     Result windows_run = board.run(run);
@@ -123,11 +119,11 @@ TEST(Topten, ROSTRUMEXEWithTOPTENEXEMakesTheLinuxRunsBulletin)
     ASSERT_EQ(mkdir(linux_bin.c_str(), 0777), 0);
     ASSERT_EQ(symlink(TOPTEN_LINUX, (linux_bin + "/topten").c_str()), 0);
     std::ofstream(linux_board + "/CALLERS.LOG", std::ios::binary)
-        << slurp(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG");
+        << read_file(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG");
     Result linux_run = run_on_linux(linux_board, {ROSTRUM_LINUX, "mud_flats_bbs"},
                                     {"TOPTEN_TODAY=2026-12-20"});
     ASSERT_EQ(linux_run.status, 0) << linux_run.output;
-    EXPECT_EQ(board.read("TOPTEN.TXT"), slurp(linux_board + "/TOPTEN.TXT"));
+    EXPECT_EQ(board.read("TOPTEN.TXT"), read_file(linux_board + "/TOPTEN.TXT"));
     EXPECT_EQ(windows_run.output, linux_run.output);
 }
 
