@@ -52,6 +52,20 @@ TEST(CompleteRun, ATitleOutsideTheCodePageGetsAQuestionMarkForEachCharacter)
               cases::expected_bulletin("CAF\x82 ? ?", cases::sample_entries()));
 }
 
+TEST(CompleteRun, TheTitleIsTheCommandLineAsTheSystemGivesIt)
+{
+    // Wine quotes an argument with blanks in the command line it makes:
+    // the quotes are part of the tail, as on Windows.
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    WineRun run;
+    run.arguments = {"mud flats", "bbs"};
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"),
+              cases::expected_bulletin("\"MUD FLATS\" BBS", cases::sample_entries()));
+}
+
 TEST(Interpreter, GetsItsOwnNameQuotedThenTheSwitchAndTheListersCommandLine)
 {
     // The stand-in lister as the interpreter: it tells the line it got and
