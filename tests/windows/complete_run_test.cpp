@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -64,6 +65,25 @@ TEST(CompleteRun, TheTitleIsTheCommandLineAsTheSystemGivesIt)
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(board.read("TOPTEN.TXT"),
               cases::expected_bulletin("\"MUD FLATS\" BBS", cases::sample_entries()));
+}
+
+TEST(CompleteRun, AQuotedProgramNameEndsAtItsClosingQuote)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    std::string folder = board.root() + "/Board Programs";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    {
+        std::ofstream copy(folder + "/ROSTRUM.EXE", std::ios::binary);
+        copy << cases::read_file(ROSTRUM_EXE);
+    }
+    WineRun run;
+    run.program = folder + "/ROSTRUM.EXE";
+    run.exact_tail = true;
+    run.tail = " mud_flats_bbs";
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
 TEST(Interpreter, GetsItsOwnNameQuotedThenTheSwitchAndTheListersCommandLine)
