@@ -3,21 +3,17 @@
 #include "topten/run.h"
 
 #include <cstdlib>
-#include <set>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "topten/lines.h"
 #include "topten/ranking.h"
 #include "topten/system.h"
 
 namespace topten {
 
 namespace {
-
-constexpr std::size_t longest_log_line = 1024;
-// Text files written by DOS programs end with this byte.
-constexpr char end_of_file_byte = 0x1A;
-constexpr std::size_t block_size = 64 * 1024;
 
 constexpr std::string_view usage_text =
     "Usage: topten c<N> <DAYS>\n"
@@ -83,49 +79,6 @@ const char* setting(const char* name, const char* fallback)
     fail(std::string("cannot read ") + path + ": " + outcome.failure);
 }
 
-// Reads a text file line by line, up to its end or a 0x1A byte, with
-// memory bounded by the longest line kept; calls line(number, text) for
-// each, or too_long(number).
-template <typename Line, typename TooLong>
-void read_lines(system::Input file, const char* path, Line line, TooLong too_long)
-{
-    static char block[block_size];
-    std::string text;
-    bool overlong = false;
-    long number = 1;
-    auto finish = [&] {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (overlong)
-            too_long(number);
-        else
-            line(number, text);
-        text.clear();
-        overlong = false;
-        ++number;
-    };
-    for (bool ended = false; !ended;) {
-        std::size_t got = 0;
-        if (auto read = system::read_input(file, block, sizeof block, got); !read)
-            cannot_read(path, read);
-        ended = got == 0;
-        for (std::size_t i = 0; i < got && !ended; ++i) {
-            char c = block[i];
-            if (c == end_of_file_byte)
-                ended = true;
-            else if (c == '\n')
-                finish();
-            else if (text.size() < longest_log_line)
-                text.push_back(c);
-            else
-                overlong = true;
-        }
-    }
-    if (!text.empty() || overlong)
-        finish();
-    system::close_input(file);
-}
-
 system::Input open_or_fail(const char* path)
 {
     system::Input file;
@@ -134,7 +87,21 @@ system::Input open_or_fail(const char* path)
     return file;
 }
 
-std::set<std::string> excluded_callers()
+// Calls each(line) for each line of the file, up to its end or a 0x1A byte.
+template <typename Each>
+void read_lines(system::Input file, const char* path, Each each)
+{
+    LineSource source(file);
+    Line line;
+    while (source.next(line))
+        each(line);
+    if (!source.outcome())
+        cannot_read(path, source.outcome());
+    system::close_input(file);
+}
+
+// The callers that TOPTEN.EXC (or the file TOPTEN_EXCLUDE names) leaves out.
+void exclude_callers(Tally& tally)
 {
     const char* named = setting("TOPTEN_EXCLUDE", nullptr);
     const char* path = named ? named : "TOPTEN.EXC";
@@ -142,19 +109,38 @@ std::set<std::string> excluded_callers()
     if (auto opened = system::open_input(path, file); !opened) {
         if (named)
             cannot_read(path, opened);
-        return {};
+        return;
     }
-    std::set<std::string> names;
-    read_lines(
-        file, path,
-        [&](long, const std::string& line) {
-            std::size_t start = line.find_first_not_of(" \t");
-            std::size_t end = line.find_last_not_of(" \t");
-            if (start != std::string::npos)
-                names.insert(fold_name(line.substr(start, end - start + 1)));
-        },
-        [](long) {});
-    return names;
+    read_lines(file, path, [&](const Line& line) {
+        std::size_t start = line.text.find_first_not_of(" \t");
+        std::size_t end = line.text.find_last_not_of(" \t");
+        if (start != std::string_view::npos)
+            tally.exclude(fold_name(line.text.substr(start, end - start + 1)));
+    });
+}
+
+void report(const char* path, long number, std::string_view problem)
+{
+    system::write_errors(escape_controls(path) + ":" + std::to_string(number) + ": " +
+                         escape_controls(problem) + "\n");
+}
+
+// Counts the log's calls in the period, and reports each line that cannot
+// be read.
+void count_calls(const char* path, Day first_day, Day last_day, Tally& tally)
+{
+    LineReading reading(first_day, last_day);
+    read_lines(open_or_fail(path), path, [&](const Line& line) {
+        if (line.too_long) {
+            report(path, line.number, "line longer than " + std::to_string(longest_line) + " bytes");
+            return;
+        }
+        LineReading::Kind kind = reading.read(line.text);
+        if (kind == LineReading::Kind::problem ||
+            (kind == LineReading::Kind::call &&
+             !tally.count(reading.name(), reading.day(), reading.seconds())))
+            report(path, line.number, parse_log_line(line.text).problem);
+    });
 }
 
 void append_digits(std::string& text, int value, int digits)
@@ -206,28 +192,10 @@ int run(int argc, const char* const* argv)
 
     std::string made;
     Day last_day = today(made);
-    Day first_day = days == 0 ? 0 : last_day - (days - 1);
-    std::set<std::string> excluded = excluded_callers();
-
-    const char* log_path = setting("TOPTEN_LOG", "CALLERS.LOG");
-    system::Input log = open_or_fail(log_path);
+    Day first_day = days == 0 ? std::numeric_limits<Day>::min() : last_day - (days - 1);
     Tally tally;
-    read_lines(
-        log, log_path,
-        [&](long number, const std::string& line) {
-            LogLine parsed = parse_log_line(line);
-            if (!parsed.problem.empty())
-                system::write_errors(escape_controls(log_path) + ":" + std::to_string(number) + ": " +
-                                     escape_controls(parsed.problem) + "\n");
-            else if (parsed.call && (days == 0 || parsed.call->day >= first_day) &&
-                     parsed.call->day <= last_day && !excluded.contains(parsed.call->name))
-                tally.add(*parsed.call);
-        },
-        [&](long number) {
-            system::write_errors(escape_controls(log_path) + ":" + std::to_string(number) +
-                                 ": line longer than " + std::to_string(longest_log_line) +
-                                 " bytes\n");
-        });
+    exclude_callers(tally);
+    count_calls(setting("TOPTEN_LOG", "CALLERS.LOG"), first_day, last_day, tally);
 
     std::string listing = format_listing({static_cast<std::size_t>(top), days, made},
                                          tally.ranked(static_cast<std::size_t>(top)));

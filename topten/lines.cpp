@@ -1,0 +1,79 @@
+#include "topten/lines.h"
+
+#include <cstring>
+
+namespace topten {
+
+namespace {
+
+constexpr std::size_t block_size = 64 * 1024;
+// A block, after the start of a line that the last block did not end: at
+// most the longest line and its CR.
+constexpr std::size_t buffer_size = block_size + longest_line + 1;
+constexpr char end_of_file_byte = 0x1A;
+
+}  // namespace
+
+LineSource::LineSource(system::Input file) : file_(file), buffer_(new char[buffer_size]) {}
+
+void LineSource::line_from(std::size_t length, Line& line)
+{
+    std::string_view text(buffer_.get() + start_, length);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    line.number = ++number_;
+    line.too_long = skipping_ || text.size() > longest_line;
+    line.text = line.too_long ? std::string_view() : text;
+    skipping_ = false;
+}
+
+bool LineSource::next(Line& line)
+{
+    for (;;) {
+        std::size_t kept = end_ - start_;
+        const char* at = buffer_.get() + start_;
+        if (const void* found = std::memchr(at, '\n', kept)) {
+            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - at);
+            line_from(length, line);
+            start_ += length + 1;
+            return true;
+        }
+        if (kept > longest_line + 1) {
+            // Too long whatever follows: only its end is still looked for.
+            skipping_ = true;
+            start_ = end_;
+            kept = 0;
+        }
+        if (ended_) {
+            if (kept == 0 && !skipping_)
+                return false;
+            line_from(kept, line);
+            start_ = end_;
+            return true;
+        }
+        fill();
+        if (!outcome_)
+            return false;
+    }
+}
+
+// Moves what is kept to the buffer's start and reads a block after it.
+void LineSource::fill()
+{
+    std::size_t kept = end_ - start_;
+    std::memmove(buffer_.get(), buffer_.get() + start_, kept);
+    start_ = 0;
+    end_ = kept;
+    std::size_t got = 0;
+    outcome_ = system::read_input(file_, buffer_.get() + end_, block_size, got);
+    if (!outcome_)
+        return;
+    if (const void* mark = std::memchr(buffer_.get() + end_, end_of_file_byte, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(mark) - (buffer_.get() + end_));
+        ended_ = true;
+    }
+    end_ += got;
+    ended_ = ended_ || got == 0;
+}
+
+}  // namespace topten

@@ -1,0 +1,47 @@
+// A text file's lines, read in large blocks and handed over in place.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "topten/system.h"
+
+namespace topten {
+
+// The longest line kept, without its line end; a longer one is only marked.
+constexpr std::size_t longest_line = 1024;
+
+struct Line {
+    long number = 0;        // from 1
+    std::string_view text;  // without its line end; empty when too long
+    bool too_long = false;
+};
+
+class LineSource {
+public:
+    explicit LineSource(system::Input file);
+
+    // The next line: what comes before an LF, a CR before it dropped.
+    // false at the end of the file, at a 0x1A byte (text files written by
+    // DOS programs end with it), or when reading fails. The text stays
+    // valid until the next call.
+    bool next(Line& line);
+    // How reading went: a failure, if it failed.
+    system::Outcome outcome() const { return outcome_; }
+
+private:
+    void line_from(std::size_t length, Line& line);
+    void fill();
+
+    system::Input file_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t start_ = 0;  // what is not handed over yet: [start_, end_)
+    std::size_t end_ = 0;
+    bool ended_ = false;     // the end, or the 0x1A, is in the buffer
+    bool skipping_ = false;  // inside a line too long to keep
+    long number_ = 0;
+    system::Outcome outcome_;
+};
+
+}  // namespace topten
