@@ -149,6 +149,43 @@ TEST(Topten, A1AByteEndsTheLog)
         << result.output;
 }
 
+// The log is read in blocks of 64 KiB: a line across the end of one, a
+// line end split there, a line far longer than a block, and a last line
+// without an end read as any other.
+TEST(Topten, LinesReadTheSameAcrossTheReadingBlocks)
+{
+    constexpr std::size_t block = 64 * 1024;
+    const std::string call = "2026-12-21 Nora Vale\r\n";
+    for (std::size_t before_end : {std::size_t{1}, std::size_t{2}, std::size_t{9}, call.size() - 1, call.size()}) {
+        SCOPED_TRACE(before_end);
+        // Calls of Peg, then blank lines up to where Nora's call starts.
+        std::string log;
+        long pegs = 0;
+        while (log.size() + 18 + before_end < block) {
+            log += "2026-12-20 Peg L.\n";
+            ++pegs;
+        }
+        long lines = pegs;
+        while (log.size() + before_end < block) {
+            log += "\n";
+            ++lines;
+        }
+        log += call + std::string(70000, 'x') + "\n" + call + "2026-12-22 Otto";
+        Board board;
+        board.write("CALLERS.LOG", log);
+        Result result = run(board, topten({"c3", "10"}));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "CALLERS.LOG:" + std::to_string(lines + 2) + ": line longer than 1024 bytes\n");
+        std::string calls = std::to_string(pegs);
+        EXPECT_NE(result.output.find("----\r\n"
+                                     "1." + std::string(12 - calls.size(), ' ') + calls + "    PEG L.\r\n"
+                                     "2.           2    NORA VALE\r\n"
+                                     "3.           1    OTTO\r\n"),
+                  std::string::npos)
+            << result.output.substr(0, 400);
+    }
+}
+
 TEST(Topten, ControlBytesInAReportAreShownEscaped)
 {
     Board board;
