@@ -36,6 +36,7 @@ bool LineSource::next(Line& line)
             std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - at);
             line_from(length, line);
             start_ += length + 1;
+            at_line_start_ = true;
             return true;
         }
         if (kept > longest_line + 1) {
@@ -49,6 +50,7 @@ bool LineSource::next(Line& line)
                 return false;
             line_from(kept, line);
             start_ = end_;
+            at_line_start_ = false;
             return true;
         }
         fill();
@@ -69,11 +71,36 @@ void LineSource::fill()
     if (!outcome_)
         return;
     if (const void* mark = std::memchr(buffer_.get() + end_, end_of_file_byte, got)) {
+        block_end_ = end_ + got;
         got = static_cast<std::size_t>(static_cast<const char*>(mark) - (buffer_.get() + end_));
+        after_mark_ = end_ + got + 1;
+        marked_ = true;
         ended_ = true;
     }
     end_ += got;
     ended_ = ended_ || got == 0;
+}
+
+long LineSource::stopped_early()
+{
+    if (!marked_)
+        return 0;
+    // DOS editors end a file with a 0x1A, some pad its last block with
+    // them: neither is worth a word.
+    auto only_ends = [this](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (char c = buffer_[i]; c != end_of_file_byte && c != '\r' && c != '\n')
+                return false;
+        return true;
+    };
+    bool more = !only_ends(after_mark_, block_end_);
+    for (std::size_t got = 1; !more && got > 0;) {
+        // What cannot be read after the mark is left unread all the same.
+        if (!system::read_input(file_, buffer_.get(), buffer_size, got))
+            break;
+        more = !only_ends(0, got);
+    }
+    return more ? number_ + (at_line_start_ ? 1 : 0) : 0;
 }
 
 }  // namespace topten

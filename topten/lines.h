@@ -29,6 +29,10 @@ public:
     bool next(Line& line);
     // How reading went: a failure, if it failed.
     system::Outcome outcome() const { return outcome_; }
+    // Once the lines are over: the number of the line where a 0x1A byte
+    // ended them, when more than 0x1A bytes and line ends came after it
+    // (0 otherwise). Reads on to tell.
+    long stopped_early();
 
 private:
     void line_from(std::size_t length, Line& line);
@@ -40,7 +44,11 @@ private:
     std::size_t end_ = 0;
     bool ended_ = false;     // the end, or the 0x1A, is in the buffer
     bool skipping_ = false;  // inside a line too long to keep
+    bool at_line_start_ = true;
     long number_ = 0;
+    bool marked_ = false;         // a 0x1A ended the lines
+    std::size_t after_mark_ = 0;  // what the block held after it: [after_mark_, block_end_)
+    std::size_t block_end_ = 0;
     system::Outcome outcome_;
 };
 

@@ -18,8 +18,9 @@ using Day = long;
 std::optional<Day> parse_date(std::string_view text);
 std::string format_date(Day day);
 
-// The text with every control byte (below 0x20, and 0x7F) written as \xHH,
-// so that a reported line cannot act on the terminal.
+// The text with every control byte written as \xHH, so that a reported line
+// cannot act on the terminal: below 0x20, 0x7F, and 0x80 to 0x9F whether
+// raw or encoded in UTF-8 (0xC2 0x80 to 0xC2 0x9F: both bytes escaped).
 std::string escape_controls(std::string_view text);
 
 struct Call {
