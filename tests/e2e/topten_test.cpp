@@ -79,6 +79,12 @@ TEST(Topten, RefusesWithOneLineAndNoListing)
         {topten({"c100", "240"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
         {topten({"10", "-1"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
         {topten({"c10"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
+        {topten({"c10", ""}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
+        {topten({"c10", "0000000030"}),
+         "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
+        {topten({"c", "30"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
+        // A log that cannot be read: a directory, or a read that fails partway.
+        {topten({"c10", "240"}, {"TOPTEN_LOG=.."}), "topten: cannot read ..: Is a directory\n"},
     };
     for (const Case& refused : cases) {
         SCOPED_TRACE(refused.error);
@@ -87,6 +93,78 @@ TEST(Topten, RefusesWithOneLineAndNoListing)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, refused.error);
+    }
+}
+
+// Nine digits at most in the day count, and every digit in either count.
+TEST(Topten, EveryDigitCounts)
+{
+    Board board;
+    board.write("CALLERS.LOG", log_text);
+    Result result = run(board, topten({"c9", "000000240"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output.starts_with("Top 9 callers of the board\r\nLast 240 days\r\n")) << result.output;
+    EXPECT_NE(result.output.find("4.           1    PEG LANTERN\r\n5.     \r\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("9.     \r\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("10."), std::string::npos);
+}
+
+// Ties go to the later last call, whatever the order of the lines.
+TEST(Topten, AnOutOfOrderLogBreaksTiesByTheLatestCall)
+{
+    Board board;
+    board.write("CALLERS.LOG", "2026-12-05 DOT\n2026-12-01 DOT\n2026-12-01 ABE\n2026-12-04 ABE\n");
+    Options options = topten({"c2", "30"});
+    options.environment.back() = "TOPTEN_TODAY=2026-12-10";
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("----\r\n1.           2    DOT\r\n2.           2    ABE\r\n"),
+              std::string::npos)
+        << result.output;
+}
+
+TEST(Topten, AReadThatFailsPartwayGivesNoListing)
+{
+    if (!have_strace())
+        GTEST_SKIP() << "strace is not installed";
+    Board board;
+    std::string log;
+    while (log.size() < 200000)
+        log += "2026-12-21 Nora Vale\n";
+    board.write("CALLERS.LOG", log);
+    // The log's second read fails, after a block of calls was read.
+    Options options = traced({"-o", "/dev/null", "-P", board.directory() + "/CALLERS.LOG", "-e", "trace=read", "-e",
+                              "inject=read:error=EIO:when=2"});
+    options.program = TOPTEN_PROGRAM;
+    options.arguments = {"c10", "240"};
+    options.environment = {"TOPTEN_TODAY=2026-12-22"};
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "topten: cannot read CALLERS.LOG: Input/output error\n");
+}
+
+TEST(Topten, AnOutputThatFailsIsAFailure)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"c10", "240"}, "topten: cannot write the listing: No space left on device\n"},
+        {{"--help"}, "topten: cannot write: No space left on device\n"},
+        {{"--version"}, "topten: cannot write: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        Board board;
+        board.write("CALLERS.LOG", log_text);
+        Options options = topten(c.arguments);
+        options.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, (c.arguments[0] == "c10" ? "CALLERS.LOG:6: not a date (YYYY-MM-DD): not\n" : "") + c.error);
     }
 }
 
