@@ -160,7 +160,7 @@ struct FoldTable {
             folded[small[i]] = capital[i];
         for (int c = 0; c < 0x20; ++c)
             folded[c] = 0;
-        folded['\t'] = '\t';
+        folded[static_cast<unsigned char>('\t')] = '\t';
         folded[0x7F] = 0;
     }
 };
