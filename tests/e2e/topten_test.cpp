@@ -138,7 +138,8 @@ TEST(Topten, AReadThatFailsPartwayGivesNoListing)
                               "inject=read:error=EIO:when=2"});
     options.program = TOPTEN_PROGRAM;
     options.arguments = {"c10", "240"};
-    options.environment = {"TOPTEN_TODAY=2026-12-22"};
+    // The leak checker of a sanitized build cannot work under strace.
+    options.environment = {"TOPTEN_TODAY=2026-12-22", "ASAN_OPTIONS=detect_leaks=0"};
     Result result = run(board, options);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "");
