@@ -16,18 +16,7 @@ constexpr char end_of_file_byte = 0x1A;
 
 LineSource::LineSource(system::Input file) : file_(file), buffer_(new char[buffer_size]) {}
 
-void LineSource::line_from(std::size_t length, Line& line)
-{
-    std::string_view text(buffer_.get() + start_, length);
-    if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
-    line.number = ++number_;
-    line.too_long = skipping_ || text.size() > longest_line;
-    line.text = line.too_long ? std::string_view() : text;
-    skipping_ = false;
-}
-
-bool LineSource::next(Line& line)
+bool LineSource::next_from_blocks(Line& line)
 {
     for (;;) {
         std::size_t kept = end_ - start_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -26,7 +27,19 @@ public:
     // false at the end of the file, at a 0x1A byte (text files written by
     // DOS programs end with it), or when reading fails. The text stays
     // valid until the next call.
-    bool next(Line& line);
+    bool next(Line& line)
+    {
+        // Most lines lie whole in the block at hand.
+        const char* at = buffer_.get() + start_;
+        if (const void* found = std::memchr(at, '\n', end_ - start_)) {
+            auto length = static_cast<std::size_t>(static_cast<const char*>(found) - at);
+            line_from(length, line);
+            start_ += length + 1;
+            at_line_start_ = true;
+            return true;
+        }
+        return next_from_blocks(line);
+    }
     // How reading went: a failure, if it failed.
     system::Outcome outcome() const { return outcome_; }
     // Once the lines are over: the number of the line where a 0x1A byte
@@ -35,7 +48,17 @@ public:
     long stopped_early();
 
 private:
-    void line_from(std::size_t length, Line& line);
+    bool next_from_blocks(Line& line);
+    void line_from(std::size_t length, Line& line)
+    {
+        std::string_view text(buffer_.get() + start_, length);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        line.number = ++number_;
+        line.too_long = skipping_ || text.size() > longest_line;
+        line.text = line.too_long ? std::string_view() : text;
+        skipping_ = false;
+    }
     void fill();
 
     system::Input file_;
