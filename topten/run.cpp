@@ -28,8 +28,8 @@ constexpr std::string_view usage_text =
     "TOPTEN_TODAY=YYYY-MM-DD ranks as on that day.\n"
     "\n"
     "Exit status: 0 when the listing was written; 1, with one line on standard\n"
-    "error, for bad arguments, a file that cannot be read, or a log without a\n"
-    "single call.\n"
+    "error, for bad arguments, a file that cannot be read, a log without a\n"
+    "single call, or a listing that cannot be written.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
@@ -205,7 +205,10 @@ Day today(std::string& made)
     append_digits(made, now.hour, 2);
     made += ':';
     append_digits(made, now.minute, 2);
-    return *parse_date(made.substr(0, 10));
+    auto day = parse_date(made.substr(0, 10));
+    if (!day)
+        fail("cannot tell today's date: the system gives " + made);
+    return *day;
 }
 
 }  // namespace
