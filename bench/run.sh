@@ -6,10 +6,11 @@
 #     for what a safe run must do (bench/floor.cpp);
 #   - peak resident memory at most 1.5 MiB;
 #   - a listing followed by 1 GiB that is never read, and a listing whose
-#     fifth item is one line of 1 GiB (error 14), within 10 % of the
-#     small listing in time (the first in its cost beyond the floor's,
-#     since replacing a 1 GiB file costs the file system more) and at most
-#     10 % above it in memory (the second never loads the writer).
+#     fifth item is one line of 1 GiB (error 14), at most 10 % of the
+#     small run's time above the small listing (the first in its cost
+#     beyond the floor's, since replacing a 1 GiB file costs the file
+#     system more) and at most 10 % above it in memory. Less is no
+#     failure: the second ends before it writes anything.
 # Needs GNU time (/usr/bin/time).
 #
 #     bench/run.sh [ROUNDS]
@@ -119,10 +120,12 @@ verdict "$([ "$failed" = 0 ] && echo 1)" "every run of the small board complete 
 verdict "$(awk -v m="$mem_small" 'BEGIN { print (m <= 1536) }')" "peak memory $mem_small KiB <= 1536 KiB"
 # Reading a listing is the same work whatever follows its fourteen items,
 # and a run that ends with 14 stops after 32 KiB.
-verdict "$(awk -v o="$beyond_trailing" -v s="$beyond_small" -v r="$run_small" 'BEGIN { d = o - s; if (d < 0) d = -d; print (d <= 0.1 * r) }')" \
-    "trailing: cost beyond the floor $beyond_trailing ms within 10 % of the small run ($run_small ms) of $beyond_small ms"
-verdict "$(awk -v o="$own_long" -v s="$own_small" -v r="$run_small" 'BEGIN { d = o - s; if (d < 0) d = -d; print (d <= 0.1 * r) }')" \
-    "long: own cost $own_long ms within 10 % of the small run ($run_small ms) of $own_small ms"
+# A 1 GiB input may cost less than the small one (the long line's run
+# ends before the writer), never more than a tenth of a small run more.
+verdict "$(awk -v o="$beyond_trailing" -v s="$beyond_small" -v r="$run_small" 'BEGIN { print (o - s <= 0.1 * r) }')" \
+    "trailing: cost beyond the floor $beyond_trailing ms at most 10 % of the small run ($run_small ms) above $beyond_small ms"
+verdict "$(awk -v o="$own_long" -v s="$own_small" -v r="$run_small" 'BEGIN { print (o - s <= 0.1 * r) }')" \
+    "long: own cost $own_long ms at most 10 % of the small run ($run_small ms) above $own_small ms"
 for board in trailing long; do
     eval "mem=\$mem_$board"
     verdict "$(awk -v m="$mem" -v s="$mem_small" 'BEGIN { print (m <= 1.1 * s) }')" \

@@ -14,7 +14,8 @@ board=$(mktemp -d "${TMPDIR:-/tmp}/rostrum-demo-XXXXXX")
 trap 'rm -rf "$board"' EXIT
 cp "$examples/CALLERS.LOG" "$examples/TOPTEN.EXC" "$board/"
 cd "$board"
-# The sample log ends on 2026-12-21: rank it as on the morning after.
+# The sample log's last calls are on 2026-12-20. It is ranked as on
+# 2026-12-22, so that the demo shows the same bulletin whatever the date.
 TOPTEN_TODAY=2026-12-22
 export TOPTEN_TODAY
 status=0

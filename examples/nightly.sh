@@ -9,7 +9,9 @@
 #
 # rostrum's own output (the banner, any report) comes first; the script
 # then writes one dated line on how the night went. Exit status 0 when the
-# bulletin was published, 1 when not.
+# bulletin was published, 1 when not, 2 when the arguments are refused:
+# WORK_DIR and BULLETIN_DIR must be two directories, since rostrum empties
+# the TOPTEN.TXT of the directory it runs in.
 set -u
 if [ $# -ne 3 ]; then
     echo "usage: nightly.sh WORK_DIR BULLETIN_DIR BOARD_NAME" >&2
@@ -23,6 +25,19 @@ log() {
     echo "$(date '+%Y-%m-%d %H:%M:%S') nightly: $*"
 }
 
+# The same directory under another name (a symbolic link, "..") is the
+# same device and inode; so is a work TOPTEN.TXT that links to the
+# published one.
+if [ -d "$work" ] && [ -d "$bulletins" ] && [ "$work" -ef "$bulletins" ]; then
+    log "$work and $bulletins are the same directory, where rostrum would empty the" \
+        "published bulletin; nothing was done"
+    exit 2
+fi
+if [ -e "$work/TOPTEN.TXT" ] && [ "$work/TOPTEN.TXT" -ef "$bulletins/TOPTEN.TXT" ]; then
+    log "$work/TOPTEN.TXT is the published bulletin $bulletins/TOPTEN.TXT, which rostrum" \
+        "would empty; nothing was done"
+    exit 2
+fi
 if ! cd "$work"; then
     log "cannot enter $work; the published bulletin stays as it was"
     exit 1
@@ -33,11 +48,14 @@ if [ "$status" -ne 0 ]; then
     log "rostrum failed (exit status $status); the published bulletin stays as it was"
     exit 1
 fi
-# Copied beside the published bulletin and renamed over it, so that the
-# board never shows half a bulletin.
+# Copied beside the published bulletin, flushed to the disk and renamed
+# over it, so that the board never shows half a bulletin, not even after a
+# power cut; the directory is flushed after the rename so that the new
+# name lasts. A directory that cannot be flushed still has the bulletin.
 new="$bulletins/.TOPTEN.TXT.new"
 rm -f "$new"
-if cp TOPTEN.TXT "$new" && mv -f "$new" "$bulletins/TOPTEN.TXT"; then
+if cp TOPTEN.TXT "$new" && sync "$new" && mv -f "$new" "$bulletins/TOPTEN.TXT"; then
+    sync "$bulletins" 2>/dev/null || true
     log "bulletin published to $bulletins/TOPTEN.TXT"
 else
     rm -f "$new"

@@ -14,7 +14,7 @@ namespace {
 
 Outcome failed()
 {
-    return {std::strerror(errno), errno == ENOENT};
+    return {std::strerror(errno), errno == ENOENT || errno == ENOTDIR};
 }
 
 Outcome write_all(int descriptor, std::string_view text)
@@ -39,6 +39,12 @@ Outcome open_input(const char* path, Input& input)
         return failed();
     input.handle = descriptor;
     return {};
+}
+
+std::size_t directory_part(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)

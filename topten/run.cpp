@@ -3,21 +3,17 @@
 #include "topten/run.h"
 
 #include <cstdlib>
-#include <set>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "topten/lines.h"
 #include "topten/ranking.h"
 #include "topten/system.h"
 
 namespace topten {
 
 namespace {
-
-constexpr std::size_t longest_log_line = 1024;
-// Text files written by DOS programs end with this byte.
-constexpr char end_of_file_byte = 0x1A;
-constexpr std::size_t block_size = 64 * 1024;
 
 constexpr std::string_view usage_text =
     "Usage: topten c<N> <DAYS>\n"
@@ -27,16 +23,23 @@ constexpr std::string_view usage_text =
     "\n"
     "The caller log is CALLERS.LOG (or $TOPTEN_LOG): one call per line, a date\n"
     "(YYYY-MM-DD), optionally a time (HH:MM or HH:MM:SS), then the caller's\n"
-    "name. Callers named in TOPTEN.EXC (or $TOPTEN_EXCLUDE) are left out;\n"
+    "name. Callers named in $TOPTEN_EXCLUDE, else in TOPTEN.EXC in the current\n"
+    "directory, else in TOPTEN.EXC beside the log, are left out;\n"
     "TOPTEN_TODAY=YYYY-MM-DD ranks as on that day.\n"
     "\n"
     "Exit status: 0 when the listing was written; 1, with one line on standard\n"
-    "error, for bad arguments or a file that cannot be read.\n"
+    "error, for bad arguments, a file that cannot be read, a log without a\n"
+    "single call, or a listing that cannot be written.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-constexpr std::string_view version_text = "topten 0.50\n";
+constexpr std::string_view version_text =
+    "topten 0.50\n"
+    "Copyright (c) 2026 The ROSTRUM authors\n"
+    "License MIT: see the LICENSE file that comes with it.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -83,49 +86,6 @@ const char* setting(const char* name, const char* fallback)
     fail(std::string("cannot read ") + path + ": " + outcome.failure);
 }
 
-// Reads a text file line by line, up to its end or a 0x1A byte, with
-// memory bounded by the longest line kept; calls line(number, text) for
-// each, or too_long(number).
-template <typename Line, typename TooLong>
-void read_lines(system::Input file, const char* path, Line line, TooLong too_long)
-{
-    static char block[block_size];
-    std::string text;
-    bool overlong = false;
-    long number = 1;
-    auto finish = [&] {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (overlong)
-            too_long(number);
-        else
-            line(number, text);
-        text.clear();
-        overlong = false;
-        ++number;
-    };
-    for (bool ended = false; !ended;) {
-        std::size_t got = 0;
-        if (auto read = system::read_input(file, block, sizeof block, got); !read)
-            cannot_read(path, read);
-        ended = got == 0;
-        for (std::size_t i = 0; i < got && !ended; ++i) {
-            char c = block[i];
-            if (c == end_of_file_byte)
-                ended = true;
-            else if (c == '\n')
-                finish();
-            else if (text.size() < longest_log_line)
-                text.push_back(c);
-            else
-                overlong = true;
-        }
-    }
-    if (!text.empty() || overlong)
-        finish();
-    system::close_input(file);
-}
-
 system::Input open_or_fail(const char* path)
 {
     system::Input file;
@@ -134,27 +94,86 @@ system::Input open_or_fail(const char* path)
     return file;
 }
 
-std::set<std::string> excluded_callers()
+void report(const char* path, long number, std::string_view problem)
 {
+    system::write_errors(escape_controls(path) + ":" + std::to_string(number) + ": " +
+                         escape_controls(problem) + "\n");
+}
+
+// Calls each(line) for each line of the file, up to its end or a 0x1A byte;
+// says so when a 0x1A leaves out more than line ends.
+template <typename Each>
+void read_lines(system::Input file, const char* path, Each each)
+{
+    LineSource source(file);
+    Line line;
+    while (source.next(line))
+        each(line);
+    if (!source.outcome())
+        cannot_read(path, source.outcome());
+    if (long stopped = source.stopped_early())
+        report(path, stopped, "reading stopped at an end-of-file mark (0x1A); what follows it is left out");
+    system::close_input(file);
+}
+
+constexpr const char* exclusion_name = "TOPTEN.EXC";
+
+// Opens the exclusion file that TOPTEN_EXCLUDE names; or else TOPTEN.EXC in
+// the current directory, or else beside the log, the board's own; false
+// when there is none. One that is there but cannot be read is a failure:
+// the callers it names must not be ranked.
+bool open_exclusions(const char* log_path, std::string& path, system::Input& file)
+{
+    std::string beside_log = std::string(log_path, system::directory_part(log_path)) + exclusion_name;
     const char* named = setting("TOPTEN_EXCLUDE", nullptr);
-    const char* path = named ? named : "TOPTEN.EXC";
-    system::Input file;
-    if (auto opened = system::open_input(path, file); !opened) {
-        if (named)
-            cannot_read(path, opened);
-        return {};
+    for (const std::string& candidate : {std::string(named ? named : exclusion_name), beside_log}) {
+        path = candidate;
+        system::Outcome opened = system::open_input(path.c_str(), file);
+        if (opened)
+            return true;
+        if (named || !opened.no_such_file)
+            cannot_read(path.c_str(), opened);
     }
-    std::set<std::string> names;
-    read_lines(
-        file, path,
-        [&](long, const std::string& line) {
-            std::size_t start = line.find_first_not_of(" \t");
-            std::size_t end = line.find_last_not_of(" \t");
-            if (start != std::string::npos)
-                names.insert(fold_name(line.substr(start, end - start + 1)));
-        },
-        [](long) {});
-    return names;
+    return false;
+}
+
+// Leaves out the callers that the exclusion file names.
+void exclude_callers(const char* log_path, Tally& tally)
+{
+    std::string path;
+    system::Input file;
+    if (!open_exclusions(log_path, path, file))
+        return;
+    read_lines(file, path.c_str(), [&](const Line& line) {
+        std::size_t start = line.text.find_first_not_of(" \t");
+        std::size_t end = line.text.find_last_not_of(" \t");
+        if (start != std::string_view::npos)
+            tally.exclude(fold_name(line.text.substr(start, end - start + 1)));
+    });
+}
+
+// Counts the log's calls in the period, and reports each line that cannot
+// be read. A log without a single call (just rotated, or in another
+// format) is a failure: an empty ranking would replace the bulletin.
+void count_calls(const char* path, Day first_day, Day last_day, Tally& tally)
+{
+    LineReading reading(first_day, last_day);
+    bool any_call = false;
+    read_lines(open_or_fail(path), path, [&](const Line& line) {
+        if (line.too_long) {
+            report(path, line.number, "line longer than " + std::to_string(longest_line) + " bytes");
+            return;
+        }
+        LineReading::Kind kind = reading.read(line.text);
+        if (kind == LineReading::Kind::problem ||
+            (kind == LineReading::Kind::call &&
+             !tally.count(reading.name(), reading.day(), reading.seconds())))
+            report(path, line.number, parse_log_line(line.text).problem);
+        else if (kind != LineReading::Kind::blank)
+            any_call = true;
+    });
+    if (!any_call)
+        fail(std::string(path) + " holds no call");
 }
 
 void append_digits(std::string& text, int value, int digits)
@@ -186,7 +205,10 @@ Day today(std::string& made)
     append_digits(made, now.hour, 2);
     made += ':';
     append_digits(made, now.minute, 2);
-    return *parse_date(made.substr(0, 10));
+    auto day = parse_date(made.substr(0, 10));
+    if (!day)
+        fail("cannot tell today's date: the system gives " + made);
+    return *day;
 }
 
 }  // namespace
@@ -206,28 +228,11 @@ int run(int argc, const char* const* argv)
 
     std::string made;
     Day last_day = today(made);
-    Day first_day = days == 0 ? 0 : last_day - (days - 1);
-    std::set<std::string> excluded = excluded_callers();
-
+    Day first_day = days == 0 ? std::numeric_limits<Day>::min() : last_day - (days - 1);
     const char* log_path = setting("TOPTEN_LOG", "CALLERS.LOG");
-    system::Input log = open_or_fail(log_path);
     Tally tally;
-    read_lines(
-        log, log_path,
-        [&](long number, const std::string& line) {
-            LogLine parsed = parse_log_line(line);
-            if (!parsed.problem.empty())
-                system::write_errors(escape_controls(log_path) + ":" + std::to_string(number) + ": " +
-                                     escape_controls(parsed.problem) + "\n");
-            else if (parsed.call && (days == 0 || parsed.call->day >= first_day) &&
-                     parsed.call->day <= last_day && !excluded.contains(parsed.call->name))
-                tally.add(*parsed.call);
-        },
-        [&](long number) {
-            system::write_errors(escape_controls(log_path) + ":" + std::to_string(number) +
-                                 ": line longer than " + std::to_string(longest_log_line) +
-                                 " bytes\n");
-        });
+    exclude_callers(log_path, tally);
+    count_calls(log_path, first_day, last_day, tally);
 
     std::string listing = format_listing({static_cast<std::size_t>(top), days, made},
                                          tally.ranked(static_cast<std::size_t>(top)));

@@ -13,7 +13,7 @@ namespace topten::system {
 // How a call went: it worked, or the system's own words for what failed.
 struct Outcome {
     const char* failure = nullptr;  // nullptr: it worked
-    bool no_such_file = false;      // the file named does not exist
+    bool no_such_file = false;      // the file named, or a directory on its path, is not there
 
     explicit operator bool() const { return failure == nullptr; }
 };
@@ -24,6 +24,9 @@ struct Input {
 };
 
 Outcome open_input(const char* path, Input& input);
+// How much of the path names its directory, the last separator included:
+// 0 for a name alone.
+std::size_t directory_part(std::string_view path);
 // Up to size bytes at the file's current place; read is 0 at its end.
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read);
 void close_input(Input input);

@@ -70,6 +70,13 @@ Outcome open_input(const char* path, Input& input)
     return {};
 }
 
+// A path's directory ends at its last backslash, slash or drive colon.
+std::size_t directory_part(std::string_view path)
+{
+    std::size_t separator = path.find_last_of("\\/:");
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)
 {
     DWORD got = 0;

@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +22,8 @@ constexpr std::string_view usage =
     "in the character set of the locale. FILE \"-\", or none, is standard input.\n"
     "\n"
     "  --color=WHEN  colour: auto (the default: when standard output is a\n"
-    "                terminal and NO_COLOR is not set), always or never;\n"
+    "                terminal other than TERM=dumb and NO_COLOR is not\n"
+    "                set), always or never;\n"
     "                without colour the colour codes are removed;\n"
     "                --color alone is --color=always\n"
     "  --help        show this help and exit\n"
@@ -30,7 +32,12 @@ constexpr std::string_view usage =
     "Exit status: 0 when the bulletin was shown; 1 when it cannot be read, is\n"
     "empty, or the arguments are wrong.\n";
 
-constexpr std::string_view version = "rostrum-view 0.50\n";
+constexpr std::string_view version =
+    "rostrum-view 0.50\n"
+    "Copyright (c) 2026 The ROSTRUM authors\n"
+    "License MIT: see the LICENSE file that comes with it.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Colour {
     std::string_view code;
@@ -122,7 +129,10 @@ bool colour_wanted(ColourChoice choice)
     if (choice != ColourChoice::automatic)
         return choice == ColourChoice::always;
     const char* no_colour = std::getenv("NO_COLOR");
-    return isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');
+    const char* terminal = std::getenv("TERM");
+    // A dumb terminal shows escape sequences as text.
+    bool dumb = terminal != nullptr && std::string_view(terminal) == "dumb";
+    return isatty(STDOUT_FILENO) == 1 && !dumb && (no_colour == nullptr || *no_colour == '\0');
 }
 
 std::string read_bulletin(const char* path)
@@ -232,6 +242,7 @@ class Screen {
 public:
     Screen()
         : codeset_(nl_langinfo(CODESET)),
+          utf8_(is_utf8(codeset_)),
           from_cp437_(open_converter("UTF-8", "CP437")),
           exact_(open_converter(codeset_, "UTF-8")),
           transliterating_(open_converter(codeset_ + "//TRANSLIT", "UTF-8"))
@@ -281,16 +292,32 @@ private:
         return "?";
     }
 
-    // Only the viewer's own sequences may reach the terminal.
-    static bool no_control_in(const std::string& text)
+    static bool is_utf8(const std::string& codeset)
     {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
+    }
+
+    // Only the viewer's own sequences may reach the terminal. Many
+    // terminals take a byte 0x80 to 0x9F as a C1 control (0x9B as the
+    // start of a sequence, 0x9D of a window title) in any character set
+    // but UTF-8, where the same controls are U+0080 to U+009F.
+    bool no_control_in(const std::string& text) const
+    {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c == 0x7F)
                 return false;
+            if (!utf8_ && c >= 0x80 && c <= 0x9F)
+                return false;
+            if (utf8_ && c == 0xC2 && i + 1 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+                return false;
+        }
         return true;
     }
 
     std::string codeset_;
+    bool utf8_;
     iconv_t from_cp437_;
     iconv_t exact_;
     iconv_t transliterating_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -143,7 +144,13 @@ TEST(Preview, Options)
     const std::string usage = "\nUsage: rostrum-view [--color=WHEN] [FILE]  (--help tells more)\n";
     const Case cases[] = {
         {{"--help"}, 0, "Usage: rostrum-view [--color=WHEN] [FILE]\n", ""},
-        {{"--version"}, 0, "rostrum-view 0.50\n", ""},
+        {{"--version"}, 0,
+         "rostrum-view 0.50\n"
+         "Copyright (c) 2026 The ROSTRUM authors\n"
+         "License MIT: see the LICENSE file that comes with it.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n",
+         ""},
         {{"-"}, 0, "RED\r\n", ""},          // standard input
         {{}, 0, "RED\r\n", ""},             // standard input too
         {{"named"}, 0, "NAMED\r\n", ""},
@@ -196,6 +203,8 @@ TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
         {true, {}, {"NO_COLOR=1"}, without_colour},
         {true, {"--color=never"}, {}, without_colour},
         {true, {"--color=always"}, {"NO_COLOR=1"}, in_colour},
+        {true, {}, {"TERM=dumb"}, without_colour},  // it would show the sequences as text
+        {true, {"--color=always"}, {"TERM=dumb"}, in_colour},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.on_terminal ? "terminal " : "file ") +
@@ -209,6 +218,9 @@ TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
         options.environment.insert(options.environment.end(), c.environment.begin(),
                                    c.environment.end());
         if (c.on_terminal) {
+            for (const std::string& entry : c.environment)
+                if (entry.starts_with("TERM="))
+                    options.terminal_type = entry.substr(5);
             Terminal terminal(board, options);
             EXPECT_EQ(terminal.finish(), 0);
             EXPECT_EQ(terminal.shown, c.output);
@@ -302,6 +314,90 @@ TEST(Preview, ControlBytesShowAsAPcScreenShowsThem)
         EXPECT_TRUE(text.starts_with("A") && text.ends_with("B")) << plain.output;
         for (char c : text)
             EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c);
+    }
+}
+
+// A locale of the given character set, compiled into the board's own
+// locale directory (LOCPATH); empty when localedef cannot make it.
+std::vector<std::string> private_locale(const Board& board, const std::string& charset)
+{
+    std::string locales = board.directory() + "/../locales";
+    std::string command = "mkdir -p '" + locales + "' && localedef -i C -f " + charset + " '" +
+                          locales + "/C." + charset + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return {"LOCPATH=" + locales, "LC_ALL=C." + charset};
+}
+
+// Whether any byte of the text is a control to a terminal: C0 and DEL
+// always, and the C1 range either as bytes (8-bit sets) or as U+0080 to
+// U+009F (UTF-8). The bulletin's own CR LF is left out.
+std::string controls_in(const std::string& text, bool utf8)
+{
+    std::string found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool line_end = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ||
+                        (c == '\n' && i > 0 && text[i - 1] == '\r');
+        bool c1 = utf8 ? c == 0xC2 && i + 1 < text.size() &&
+                             static_cast<unsigned char>(text[i + 1]) <= 0x9F
+                       : c >= 0x80 && c <= 0x9F;
+        if ((c < 0x20 && !line_end) || c == 0x7F || c1) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", utf8 && c1 ? text[i + 1] & 0xFF : c);
+            found += hex;
+        }
+    }
+    return found;
+}
+
+TEST(Preview, NoByteOfANameIsAControlInAnyCharacterSet)
+{
+    // Every byte but LF in one name: in KOI8-R, code page 437's letters
+    // and signs land on 0x80 to 0x9F (the superscript two on 0x9C, the
+    // integral's lower half on 0x9F), in CP1251 the bullet that shows 0x07
+    // and the dashes of transliteration do.
+    std::string name;
+    for (int byte = 1; byte <= 0xFF; ++byte)
+        if (byte != '\n')
+            name += static_cast<char>(byte);
+    struct Case {
+        std::string charset;  // compiled with localedef; UTF-8 from the system
+        // Bytes of the bulletin and what they must show as in that set.
+        std::vector<std::pair<std::string, std::string>> shown;
+    };
+    const Case cases[] = {
+        {"UTF-8", {{"\xFD", "\u00B2"}, {"\xC4", "\u2500"}}},
+        // Double lines are above 0x9F in KOI8-R and stay; single lines
+        // and shades, below it, become stand-ins.
+        {"KOI8-R", {{"\xCD", "\xA0"}, {"\xBA", "\xA1"}, {"\xC4", "-"}, {"\xB3", "|"},
+                    {"\xDA", "+"}, {"\xB0", "."}, {"\xDB", "#"}}},
+        {"CP1251", {{"\x07", "?"}}},
+        {"ISO-8859-1", {{"\xE1", "\xDF"}, {"\xFD", "\xB2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        Board board;
+        std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+        if (c.charset != "UTF-8") {
+            environment = private_locale(board, c.charset);
+            if (environment.empty())
+                GTEST_SKIP() << "localedef cannot make a " << c.charset << " locale here";
+        }
+        Options options = view({"TOPTEN.TXT"});
+        options.environment = environment;
+        board.write("TOPTEN.TXT", "\\cyEVE " + name + "\r\n");
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_TRUE(result.output.starts_with("EVE ") && result.output.ends_with("\r\n")) << result.output;
+        EXPECT_EQ(controls_in(result.output, c.charset == "UTF-8"), "");
+        for (const auto& [bytes, expected] : c.shown) {
+            SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(bytes[0])));
+            board.write("TOPTEN.TXT", "<" + bytes + ">\r\n");
+            result = run(board, options);
+            EXPECT_EQ(result.output, "<" + expected + ">\r\n");
+        }
     }
 }
 
