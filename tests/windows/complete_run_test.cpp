@@ -231,7 +231,8 @@ TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributes)
     WineRun attrib;
     attrib.program = "cmd";
     attrib.arguments = {"/c", "attrib", "+h", "+s", "TOPTEN.TXT"};
-    ASSERT_EQ(board.run(attrib).status, 0);
+    Result attributes_set = board.run(attrib);
+    ASSERT_EQ(attributes_set.status, 0) << attributes_set.output << attributes_set.errors;
     // Wine keeps the system attribute of such a file, not hidden.
     std::string path = board.directory() + "/TOPTEN.TXT";
     int before = dos_attributes(path);
@@ -240,7 +241,7 @@ TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributes)
     Result result = board.run();
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
-    EXPECT_EQ(dos_attributes(path) & 0x06, before & 0x06) << "hidden and system";
+    EXPECT_EQ(dos_attributes(path) & 0x06, before & 0x06) << "hidden and system, from " << before;
 }
 
 bool wait_for_file(const WineBoard& board, const std::string& name, bool present)
