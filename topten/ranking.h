@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +18,9 @@ using Day = long;
 std::optional<Day> parse_date(std::string_view text);
 std::string format_date(Day day);
 
-// The text with every control byte (below 0x20, and 0x7F) written as \xHH,
-// so that a reported line cannot act on the terminal.
+// The text with every control byte written as \xHH, so that a reported line
+// cannot act on the terminal: below 0x20, 0x7F, and 0x80 to 0x9F whether
+// raw or encoded in UTF-8 (0xC2 0x80 to 0xC2 0x9F: both bytes escaped).
 std::string escape_controls(std::string_view text);
 
 struct Call {
@@ -42,6 +43,33 @@ LogLine parse_log_line(std::string_view line);
 // \x81 u, \x82 e, \x84 a, \x86 a ring, \x91 ae, \x94 o, \xA4 n tilde).
 std::string fold_name(std::string_view name);
 
+// The same reading as parse_log_line, made for a whole log: the date
+// first, and nothing more than the checks for a line outside the period.
+// A line that cannot be read is only marked so; parse_log_line says why.
+class LineReading {
+public:
+    enum class Kind { blank, problem, outside, call };
+
+    // The period, first and last day included.
+    LineReading(Day first, Day last);
+    // A call in the period has its name trimmed (not folded) in name().
+    Kind read(std::string_view line);
+    Day day() const { return day_; }
+    int seconds() const { return seconds_; }
+    std::string_view name() const { return name_; }
+
+private:
+    bool same_date(const char* at) const;
+
+    Day first_, last_;
+    bool have_last_date_ = false;
+    char last_date_[10] = {};  // the date field of the last line with a date
+    Day last_date_day_ = 0;
+    Day day_ = 0;
+    int seconds_ = 0;
+    std::string_view name_;
+};
+
 struct Caller {
     std::string name;
     long calls = 0;
@@ -49,15 +77,39 @@ struct Caller {
     int last_seconds = 0;
 };
 
+// The callers and their calls, each name held once. Memory grows with the
+// callers and their names' bytes, not with the calls.
 class Tally {
 public:
+    Tally();
+    ~Tally();
+    Tally(const Tally&) = delete;
+    Tally& operator=(const Tally&) = delete;
+
+    // Leaves the caller (a folded name) out of the ranking.
+    void exclude(std::string_view name);
+    // A call of the caller whose name is given as in the log (trimmed, not
+    // folded); false when the name holds a control character.
+    bool count(std::string_view name, Day day, int seconds);
+    // The same for a call whose name is already folded.
     void add(const Call& call);
     // The top callers: more calls first, then the more recent last call,
     // then the name.
     std::vector<Caller> ranked(std::size_t top) const;
 
 private:
-    std::map<std::string, Caller> callers_;
+    struct Record;
+    Record& find(const char* name, std::size_t length, std::uint32_t hash);
+    void count_folded(const char* name, std::size_t length, Day day, int seconds);
+    void grow();
+
+    // Each record's place: its hash above, its number plus one below; 0 is free.
+    std::vector<std::uint64_t> slots_;
+    std::vector<std::unique_ptr<Record[]>> records_;
+    std::size_t count_ = 0;
+    std::vector<std::unique_ptr<char[]>> names_;
+    std::size_t names_free_ = 0;
+    char* names_next_ = nullptr;
 };
 
 struct ListingHeader {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -213,6 +214,51 @@ TEST(NightlyRecipe, ABulletinThatCannotBePublishedIsSaidSo)
     EXPECT_TRUE(ends_with_dated_line(result.output, "cannot publish to "));
     // The night's bulletin is still in the work directory.
     EXPECT_EQ(night.board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+// The recipe followed to the letter, as cron runs it: nothing in the
+// environment but the crontab's two lines, no terminal, standard input
+// /dev/null, the real lister, and the board's TOPTEN.EXC beside its caller
+// log. The sysop, who calls most, is left out of the published bulletin.
+TEST(NightlyRecipe, AsCronRunsItTheBoardsExclusionsHold)
+{
+    Night night;
+    const std::string root = night.board.directory() + "/..";
+    const std::string bbs = root + "/bbs";
+    ASSERT_EQ(mkdir(bbs.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(TOPTEN_PROGRAM, (night.board.bin() + "/topten").c_str()), 0);
+    // Two days ago by the local clock: inside the period whatever the
+    // time zone and even across midnight.
+    std::time_t now = std::time(nullptr) - 2 * 86400;
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    std::string log;
+    for (const char* name : {"Sysop", "Nora Vale", "sysop", "Otto Brisk", "SYSOP", "nora vale", "Sysop",
+                             "Otto Brisk", "Nora Vale"})
+        log += std::string(day) + " 21:00 " + name + "\r\n";
+    night.board.write("../bbs/CALLERS.LOG", log);
+    night.board.write("../bbs/TOPTEN.EXC", "Sysop\r\n");
+    night.publish(last_good);
+
+    Options cron;
+    cron.wrapper = {"/usr/bin/env", "-i", "PATH=" + night.board.bin() + ":/usr/bin:/bin",
+                    "TOPTEN_LOG=" + bbs + "/CALLERS.LOG"};
+    cron.program = "/bin/sh";
+    cron.arguments = {"-c", std::string(NIGHTLY_SCRIPT) + " " + night.board.directory() + " " +
+                                night.bulletins() + " mud_flats_bbs >>" + root + "/rostrum.log 2>&1"};
+    Result result = run(night.board, cron);
+    EXPECT_EQ(result.status, 0);
+    std::string said = night.board.read("../rostrum.log");
+    EXPECT_TRUE(ends_with_dated_line(said, "bulletin published to ")) << said;
+    std::string bulletin = night.published();
+    EXPECT_EQ(bulletin.find("SYSOP"), std::string::npos) << bulletin;
+    std::size_t nora = bulletin.find("      3    NORA VALE ");
+    std::size_t otto = bulletin.find("      2    OTTO BRISK ");
+    EXPECT_NE(nora, std::string::npos) << bulletin;
+    EXPECT_NE(otto, std::string::npos) << bulletin;
+    EXPECT_LT(nora, otto);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// The platform on Windows: plain Win32, no C runtime stdio.
+//
+// The folder's files share what is declared here. No system header is
+// included, so that the mapping of the system's error values can be built
+// and tested anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "support/platform.h"
+
+namespace rostrum {
+
+class WindowsPlatform final : public Platform {
+public:
+    StartUp start_up() override;
+    ConsoleFlags console_flags() override;
+    std::string_view command_tail() override;
+    bool environment_entry(std::size_t index, std::string_view& entry) override;
+    std::string_view default_interpreter() override;
+    StartResult run_interpreter(std::string_view path, std::span<const char> record) override;
+
+    void clear_screen() override;
+    void write_console_line(std::string_view text) override;
+    void restore_cursor() override;
+
+    Cause lock_directory_of(std::string_view name) override;
+    Cause open_for_reading(std::string_view name, FileHandle& handle) override;
+    Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
+    Cause close(FileHandle handle) override;
+    Cause check_writable(std::string_view name) override;
+    Cause create_replacement(std::string_view name, FileHandle& handle) override;
+    Cause write(FileHandle handle, std::span<const char> bytes, std::size_t& stored) override;
+    Cause commit_replacement(FileHandle handle) override;
+    void discard_replacement(FileHandle handle) override;
+
+    void write_report(std::string_view bytes) override;
+    void wait_for_key() override;
+    CallSite call_site_of(const void* return_address) override;
+
+    [[noreturn]] void exit_process(int status) override;
+};
+
+// How Windows' last-error values stand for the causes the error table
+// tells apart.
+Cause cause_of_error(std::uint32_t error);
+
+namespace windows {
+
+// The longest path, in UTF-16 units, the platform hands to the system.
+inline constexpr std::size_t longest_path = 1024;
+
+// Names reach the platform as UTF-8 bytes; the system takes UTF-16.
+// False for a name that does not fit or is not UTF-8.
+bool wide_name(std::string_view name, wchar_t (&out)[longest_path]);
+
+// The cause of the calling thread's last error.
+Cause last_cause();
+
+// Standard output is the console (start.cpp).
+bool output_is_console();
+
+// The console (console.cpp): opened at start, the cursor shown for the
+// lister and hidden after it, put back when the console goes away.
+void open_screen();
+void show_cursor_for_lister();
+void hide_cursor();
+void restore_cursor_on_close();
+
+// Files (files.cpp): what an ending console event must remove, and the
+// lock, given up before the key wait so that a waiting run keeps no other
+// run out.
+void remove_replacement_on_close();
+void release_lock();
+
+}  // namespace windows
+
+}  // namespace rostrum
