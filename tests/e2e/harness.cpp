@@ -227,12 +227,17 @@ pid_t start(const Board& board, const Options& options)
     check(child >= 0, "fork");
     if (child == 0) {
         setsid();  // no controlling terminal: nothing is drawn
-        int input = open(options.input.c_str(), O_RDONLY);
+        bool closed_input = options.input.empty();
+        int input = closed_input ? -1 : open(options.input.c_str(), O_RDONLY);
         int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (input < 0 || output < 0 || errors < 0 || chdir(board.directory().c_str()) != 0)
+        if ((input < 0 && !closed_input) || output < 0 || errors < 0 ||
+            chdir(board.directory().c_str()) != 0)
             _exit(120);
-        dup2(input, 0);
+        if (closed_input)
+            close(0);
+        else
+            dup2(input, 0);
         dup2(output, 1);
         dup2(errors, 2);
         int gone[2];
@@ -385,6 +390,11 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
             dup2(open("/dev/null", O_RDONLY), 0);
         if (redirect == Redirect::output_to_file)
             dup2(open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        if (redirect == Redirect::input_closed)
+            close(0);
+        // Opened again, so that only standard input reads without blocking.
+        if (redirect == Redirect::input_nonblocking)
+            dup2(open(ttyname(0), O_RDWR | O_NONBLOCK), 0);
         exec_program(options, environment);
     }
     close(slave);

@@ -62,7 +62,7 @@ struct Options {
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
     bool output_to_gone_reader = false;    // standard output a pipe nobody reads
     std::string run_name;                  // keeps this run's output apart
-    std::string input = "/dev/null";       // the file standard input reads
+    std::string input = "/dev/null";       // the file standard input reads, "" for none (closed)
     // TERM on a pseudo-terminal, empty for none; the test terminal's entry
     // is found through TERMINFO.
     std::string terminal_type = test_terminal_type;
@@ -115,7 +115,16 @@ std::string function_at_call_site(const std::string& output);
 // terminal, as when a service starts it with output on a terminal.
 class Terminal {
 public:
-    enum class Redirect { none, input_from_null, output_to_file, not_controlling };
+    // input_closed: no standard input at all; input_nonblocking: the
+    // terminal as standard input, opened without blocking.
+    enum class Redirect {
+        none,
+        input_from_null,
+        output_to_file,
+        not_controlling,
+        input_closed,
+        input_nonblocking
+    };
 
     Terminal(const Board& board, const Options& options, Redirect redirect = Redirect::none);
     ~Terminal();
