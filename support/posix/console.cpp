@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 namespace rostrum {
@@ -75,6 +76,23 @@ void show_cursor()
     }
 }
 
+// One key, or the end of input. A terminal opened without blocking is
+// waited on until a key is there, rather than read again and again.
+void read_key()
+{
+    char key;
+    for (;;) {
+        if (::read(STDIN_FILENO, &key, 1) >= 0)
+            return;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            poll(&input, 1, -1);
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void PosixPlatform::clear_screen()
@@ -125,9 +143,7 @@ void PosixPlatform::wait_for_key()
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
-    char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
+    read_key();
     restore_terminal();
 }
 
