@@ -14,7 +14,9 @@
 #include <iterator>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -467,6 +469,36 @@ termios Terminal::modes() const
     termios modes{};
     tcgetattr(master_, &modes);
     return modes;
+}
+
+int Terminal::typed_unread() const
+{
+    int count = -1;
+    int slave = open(ptsname(master_), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave >= 0) {
+        if (ioctl(slave, FIONREAD, &count) != 0)
+            count = -1;
+        close(slave);
+    }
+    return count;
+}
+
+long processor_ticks(pid_t process)
+{
+    // After the name in parentheses: the state and ten fields more, then
+    // the user and system times.
+    std::string stat = slurp("/proc/" + std::to_string(process) + "/stat");
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+        fields >> field;
+    long user = -1;
+    long system = -1;
+    fields >> user >> system;
+    return user < 0 || system < 0 ? -1 : user + system;
 }
 
 }  // namespace rostrum::e2e

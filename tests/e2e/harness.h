@@ -136,6 +136,9 @@ public:
     // Waits for the program to end and reads the rest of the screen.
     int finish(int timeout_ms = 5000);
     termios modes() const;
+    // How many typed bytes the program could read now (in raw mode; a
+    // line not yet ended counts as none in line mode).
+    int typed_unread() const;
     // The terminal's modes before the program started.
     const termios& found() const { return found_; }
     pid_t pid() const { return child_; }
@@ -149,6 +152,9 @@ private:
     int status_ = -1;
     termios found_{};
 };
+
+// The processor time a process has used so far, in clock ticks.
+long processor_ticks(pid_t process);
 
 // What the program draws with on the test terminal.
 inline const std::string clear_sequence = "<normal><clear>";
