@@ -255,5 +255,43 @@ TEST(Signals, AnEndingSignalFoundIgnoredIsIgnoredThroughTheRun)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+TEST(Signals, AHangUpAtStartUpUnderNohupDoesNotEndTheRun)
+{
+    const char* nohup = "/usr/bin/nohup";
+    if (!have_strace() || access(nohup, X_OK) != 0)
+        GTEST_SKIP() << "needs nohup, and strace to send the signal at the moment";
+    // SIGHUP comes right as the program sets its handler for it, before it
+    // has seen that it found it ignored and put that back.
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    std::string log = board.directory() + "/../sigaction.log";
+    Options counting = traced({"-o", log, "-e", "trace=rt_sigaction"});
+    counting.wrapper.insert(counting.wrapper.begin(), nohup);
+    ASSERT_EQ(run(board, counting).status, 0);
+    std::ifstream calls(log);
+    int number = 0;
+    std::string handler_set;
+    for (std::string line; handler_set.empty() && std::getline(calls, line);) {
+        if (!line.starts_with("rt_sigaction("))
+            continue;
+        ++number;
+        if (line.starts_with("rt_sigaction(SIGHUP, {sa_handler=0x"))
+            handler_set = line;
+    }
+    ASSERT_NE(handler_set, "") << "the handler for SIGHUP was never set";
+    ASSERT_NE(handler_set.find("}, {sa_handler=SIG_IGN"), std::string::npos)
+        << "not found ignored: " << handler_set;
+
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options = traced({"-o", "/dev/null", "-e", "trace=rt_sigaction", "-e",
+                              "inject=rt_sigaction:signal=SIGHUP:when=" + std::to_string(number)});
+    options.wrapper.insert(options.wrapper.begin(), nohup);
+    Result result = wait_at_most(board, start(board, options), 20000);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, banner_line());
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
 }  // namespace
 }  // namespace rostrum::e2e
