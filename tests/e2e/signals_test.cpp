@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,13 +37,36 @@ std::string replacement_in(const Board& board)
 pid_t traced_program(pid_t tracer)
 {
     std::string path = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         pid_t child = 0;
         if (std::ifstream(path) >> child)
             return child;
         usleep(10 * 1000);
     }
     return -1;
+}
+
+// Whether the process is stopped by its tracer in this system call.
+bool held_in(pid_t process, long call)
+{
+    std::string proc = "/proc/" + std::to_string(process);
+    std::string stat;
+    std::getline(std::ifstream(proc + "/stat"), stat);
+    std::size_t name_end = stat.rfind(") ");
+    long number = -1;
+    std::ifstream(proc + "/syscall") >> number;
+    return name_end != std::string::npos && stat[name_end + 2] == 't' && number == call;
+}
+
+// Waits, looking every few milliseconds, until the process is held there.
+bool wait_until_held_in(pid_t process, long call)
+{
+    for (int i = 0; i < 4000; ++i) {
+        if (held_in(process, call))
+            return true;
+        usleep(5 * 1000);
+    }
+    return false;
 }
 
 // Sends SIGTERM to the program that strace, started as `tracer`, runs, and
@@ -213,16 +237,18 @@ TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
     // The process that is to become the interpreter is held right after it
     // lets signals in again, and is sent SIGTERM there: it dies of it, as
     // the interpreter would have, and the program goes on without a
-    // listing. (The program's own first mask change is held as well.)
+    // listing. (The program's own first mask change is held as well.) The
+    // signal goes as soon as the process is seen held there.
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
     pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigprocmask", "-e",
-                                        "inject=rt_sigprocmask:delay_exit=1500000:when=1"}));
+                                        "inject=rt_sigprocmask:delay_exit=2000000:when=1"}));
     pid_t program = traced_program(tracer);
     ASSERT_GT(program, 0);
     pid_t interpreter = traced_program(program);
     EXPECT_GT(interpreter, 0);
     if (interpreter > 0) {
+        EXPECT_TRUE(wait_until_held_in(interpreter, SYS_rt_sigprocmask)) << "never held before its exec";
         // Still the program's image: not yet the interpreter.
         std::string image = "/proc/" + std::to_string(interpreter) + "/exe";
         char program_path[4096] = {};
