@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -230,35 +232,69 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+// Continues a process, stopped or about to stop, again and again until it
+// has a child; gives the child, or -1.
+pid_t continued_until_child(pid_t process)
+{
+    std::string path = "/proc/" + std::to_string(process) + "/task/" + std::to_string(process) + "/children";
+    for (int i = 0; i < 4000; ++i) {
+        pid_t child = 0;
+        if (std::ifstream(path) >> child)
+            return child;
+        kill(process, SIGCONT);
+        usleep(5 * 1000);
+    }
+    return -1;
+}
+
+// Waits for the end of a run whose processes may be stopped, or about to
+// stop, at any time: continues them all (the run is a process group of
+// its own) again and again until it has ended.
+Result continued_until_ended(const Board& board, pid_t run)
+{
+    std::atomic<bool> ended{false};
+    std::thread continuer([&] {
+        while (!ended) {
+            kill(-run, SIGCONT);
+            usleep(5 * 1000);
+        }
+    });
+    Result result = wait_at_most(board, run, 20000);
+    ended = true;
+    continuer.join();
+    return result;
+}
+
 TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
 {
     if (!have_strace())
-        GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
-    // The process that is to become the interpreter is held right after it
-    // lets signals in again, and is sent SIGTERM there: it dies of it, as
+        GTEST_SKIP() << "needs strace to stop the interpreter's process before its exec";
+    // The process that is to become the interpreter is stopped right after
+    // it lets signals in again, and is sent SIGTERM there: it dies of it, as
     // the interpreter would have, and the program goes on without a
-    // listing. (The program's own first mask change is held as well.) The
-    // signal goes as soon as the process is seen held there.
+    // listing. (The program's own first mask change stops it as well, and
+    // it is continued until it has started that process.)
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
     pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigprocmask", "-e",
-                                        "inject=rt_sigprocmask:delay_exit=2000000:when=1"}));
+                                        "inject=rt_sigprocmask:signal=SIGSTOP:when=1"}));
     pid_t program = traced_program(tracer);
     ASSERT_GT(program, 0);
-    pid_t interpreter = traced_program(program);
+    pid_t interpreter = continued_until_child(program);
     EXPECT_GT(interpreter, 0);
     if (interpreter > 0) {
-        EXPECT_TRUE(wait_until_held_in(interpreter, SYS_rt_sigprocmask)) << "never held before its exec";
+        // It cannot go past that call until it is continued.
+        EXPECT_TRUE(wait_until_held_in(interpreter, SYS_rt_sigprocmask)) << "never stopped before its exec";
         // Still the program's image: not yet the interpreter.
         std::string image = "/proc/" + std::to_string(interpreter) + "/exe";
         char program_path[4096] = {};
         EXPECT_GT(readlink(image.c_str(), program_path, sizeof program_path - 1), 0);
         char* built = realpath(ROSTRUM_PROGRAM, nullptr);
-        EXPECT_STREQ(program_path, built) << "held too late, after the exec";
+        EXPECT_STREQ(program_path, built) << "stopped too late, after the exec";
         std::free(built);
         kill(interpreter, SIGTERM);
     }
-    Result result = wait(board, tracer);
+    Result result = continued_until_ended(board, tracer);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
     EXPECT_EQ(board.names(), Names{});
