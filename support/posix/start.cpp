@@ -144,6 +144,10 @@ StartUp PosixPlatform::start_up()
         }
     }
 
+    // Asked before anything is opened: a standard input or output that is
+    // closed would otherwise be the terminal's device opened here.
+    input_is_terminal_ = isatty(STDIN_FILENO) == 1;
+    output_is_terminal();
     int screen_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (screen_fd < 0 && output_is_terminal())
         screen_fd = STDOUT_FILENO;
@@ -155,7 +159,7 @@ StartUp PosixPlatform::start_up()
 
 ConsoleFlags PosixPlatform::console_flags()
 {
-    return {output_is_terminal(), isatty(STDIN_FILENO) == 1};
+    return {output_is_terminal(), input_is_terminal_};
 }
 
 // Asked once: standard output stays what it was at start for the whole run.
