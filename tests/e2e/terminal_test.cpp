@@ -186,6 +186,17 @@ TEST(Terminal, WithStandardInputClosedARunIsComplete)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+TEST(Terminal, WithStandardInputClosedAReportWaitsForNoKey)
+{
+    // As with input from elsewhere: no key can come, so none is asked for.
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {}, Terminal::Redirect::input_closed);
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_EQ(without_address(terminal.shown),
+              show_cursor + hide_cursor + clear_sequence + expected_output("File not found") + show_cursor);
+}
+
 TEST(Terminal, WithoutOneNoSequenceReachesTheOutputFile)
 {
     // No controlling terminal, and standard output a file, though TERM
