@@ -202,6 +202,27 @@ Options traced(const std::vector<std::string>& arguments)
     return options;
 }
 
+// Which of the program's calls of this name, counted from 1, is the first
+// whose traced line (descriptors named) holds the text: found from a
+// complete run under strace. 0 when none is.
+int call_number(const Board& board, const std::string& call, const std::string& text)
+{
+    std::string log = board.directory() + "/../calls.log";
+    Result result = run(board, traced({"-y", "-o", log, "-e", "trace=" + call}));
+    if (result.status != 0)
+        return 0;
+    std::ifstream calls(log);
+    int number = 0;
+    for (std::string line; std::getline(calls, line);) {
+        if (!line.starts_with(call + "("))
+            continue;
+        ++number;
+        if (line.find(text) != std::string::npos)
+            return number;
+    }
+    return 0;
+}
+
 bool can_run_unprivileged()
 {
     if (geteuid() != 0)

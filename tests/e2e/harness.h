@@ -92,6 +92,12 @@ bool have_strace();
 // Options that run the program under strace (quiet) with these arguments.
 Options traced(const std::vector<std::string>& arguments);
 
+// Which of the program's calls of this name, counted from 1, is the first
+// whose traced line (descriptors named) holds the text, in a complete run
+// under strace: the number to fail or hold with strace's when=. 0 when
+// none is.
+int call_number(const Board& board, const std::string& call, const std::string& text);
+
 std::string fixture(const std::string& name);
 // What a shell command writes to standard output.
 std::string output_of(const std::string& command);
