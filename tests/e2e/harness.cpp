@@ -3,6 +3,7 @@
 #include "app/board_phone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -320,6 +322,22 @@ Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Optio
         usleep(5 * 1000);
     }
     return result_of(board, status, options);
+}
+
+Result continued_until_ended(const Board& board, pid_t child, int timeout_ms)
+{
+    // The run is a process group of its own (see start).
+    std::atomic<bool> ended{false};
+    std::thread continuer([&] {
+        while (!ended) {
+            kill(-child, SIGCONT);
+            usleep(5 * 1000);
+        }
+    });
+    Result result = wait_at_most(board, child, timeout_ms);
+    ended = true;
+    continuer.join();
+    return result;
 }
 
 std::string fixture(const std::string& name)

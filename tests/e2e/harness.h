@@ -82,6 +82,11 @@ Result wait(const Board& board, pid_t child, const Options& options = {});
 // had not ended by then.
 Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Options& options = {});
 
+// The same for a run whose processes may be stopped, or about to stop, at
+// any time (by strace's signal=SIGSTOP): continues them all again and
+// again until it has ended.
+Result continued_until_ended(const Board& board, pid_t child, int timeout_ms);
+
 // Whether an unprivileged run is possible here: as root, by changing to
 // the ordinary user "nobody"; otherwise the tests already run as one.
 bool can_run_unprivileged();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -107,19 +106,6 @@ private:
     int fd_;
 };
 
-// The program that strace, started as `tracer`, runs: its only child.
-pid_t traced_program(pid_t tracer)
-{
-    std::string path = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
-    for (int waited = 0; waited < patience_ms; waited += 10) {
-        pid_t child = 0;
-        if (std::ifstream(path) >> child)
-            return child;
-        usleep(10 * 1000);
-    }
-    return -1;
-}
-
 TEST(Replacement, AListingGoneBeforeTheWriteGivesANewFileWithTheUmasksMode)
 {
     if (!have_strace())
@@ -134,15 +120,9 @@ TEST(Replacement, AListingGoneBeforeTheWriteGivesANewFileWithTheUmasksMode)
                               "inject=close:signal=SIGSTOP:when=" + std::to_string(listing_close)});
     options.wrapper.insert(options.wrapper.begin(), {"/bin/sh", "-c", "umask 027; exec \"$0\" \"$@\""});
     pid_t tracer = start(board, options);
-    pid_t program = traced_program(tracer);
-    EXPECT_GT(program, 0);
     EXPECT_TRUE(watch.wait(patience_ms)) << "the listing was never read";
     EXPECT_EQ(unlink(path_in(board, "TOPTEN.TXT").c_str()), 0);
-    // Continued, again until it has ended, as the stop may come after the
-    // first continue.
-    for (int waited = 0; program > 0 && kill(program, SIGCONT) == 0 && waited < patience_ms; waited += 10)
-        usleep(10 * 1000);
-    Result result = wait(board, tracer);
+    Result result = continued_until_ended(board, tracer, patience_ms);
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, banner_line());
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -247,24 +245,6 @@ pid_t continued_until_child(pid_t process)
     return -1;
 }
 
-// Waits for the end of a run whose processes may be stopped, or about to
-// stop, at any time: continues them all (the run is a process group of
-// its own) again and again until it has ended.
-Result continued_until_ended(const Board& board, pid_t run)
-{
-    std::atomic<bool> ended{false};
-    std::thread continuer([&] {
-        while (!ended) {
-            kill(-run, SIGCONT);
-            usleep(5 * 1000);
-        }
-    });
-    Result result = wait_at_most(board, run, 20000);
-    ended = true;
-    continuer.join();
-    return result;
-}
-
 TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
 {
     if (!have_strace())
@@ -294,7 +274,7 @@ TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
         std::free(built);
         kill(interpreter, SIGTERM);
     }
-    Result result = continued_until_ended(board, tracer);
+    Result result = continued_until_ended(board, tracer, 20000);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
     EXPECT_EQ(board.names(), Names{});
