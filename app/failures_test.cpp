@@ -38,6 +38,11 @@ std::function<void(FakePlatform&)> listing_is(std::string listing)
     };
 }
 
+std::string banner_for_failures()
+{
+    return std::string(banner()) + "\r\n";
+}
+
 const FailureCase failure_cases[] = {
     // Another run in the same directory.
     {"another run holds the directory", [](FakePlatform& fake) { fake.locked_elsewhere = true; }, 70},
@@ -127,6 +132,25 @@ TEST(Failures, EndWithTheirErrorAndLeaveTheListingAsItWas)
         // Whatever the lister left stays, and no replacement is left over.
         EXPECT_EQ(fake.files, before);
     }
+}
+
+TEST(Failures, AFailureWhileTheReportClosesTheListingHasACallSiteOfItsOwn)
+{
+    // The item over the string space is reported from the reading; the
+    // close that then fails is a step of its own, reported from where the
+    // ending closed the listing.
+    FakePlatform fake;
+    fake.lister = [](FakePlatform& platform) { platform.files["TOPTEN.TXT"] = std::string(40000, 'x'); };
+    fake.fail("close", 1, Cause::device_error);
+    fake.run_program();
+    EXPECT_EQ(fake.output, banner_for_failures() +
+                               "\r\nOut of string space in module ROSTRUM  at address 0001:012F\r\n"
+                               "\r\nDevice I/O error in module ROSTRUM  at address 0001:012F\r\n");
+    EXPECT_EQ(fake.exit_status, 1);
+    ASSERT_EQ(fake.call_site_addresses.size(), 2u);
+    EXPECT_NE(fake.call_site_addresses[1], fake.call_site_addresses[0]);
+    EXPECT_NE(fake.call_site_addresses[1], nullptr);
+    EXPECT_EQ(fake.files, (std::map<std::string, std::string>{{"TOPTEN.TXT", std::string(40000, 'x')}}));
 }
 
 TEST(Failures, TheInterpreterFailsBeforeTheScreenIsCleared)

@@ -206,8 +206,9 @@ void FakePlatform::wait_for_key()
     ++keys_waited;
 }
 
-CallSite FakePlatform::call_site_of(const void*)
+CallSite FakePlatform::call_site_of(const void* return_address)
 {
+    call_site_addresses.push_back(return_address);
     return {0x0001, 0x012F};
 }
 

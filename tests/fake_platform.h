@@ -54,6 +54,8 @@ public:
     std::string locked;               // the name whose directory was locked
     std::vector<std::size_t> writes;  // the size of each write
     int keys_waited = 0;
+    // The return address each report's call site was taken from, in order.
+    std::vector<const void*> call_site_addresses;
     int fallible_calls = 0;
     std::optional<int> exit_status;
 

@@ -70,6 +70,23 @@ void write_quietly(int fd, const char* bytes, std::size_t length)
     write_all(fd, bytes, length, stored);
 }
 
+// The first byte or bytes of a key, or the end of input. A terminal
+// opened without blocking is waited on until a key is there, rather than
+// read again and again.
+void read_key(char* into, std::size_t size)
+{
+    for (;;) {
+        if (::read(STDIN_FILENO, into, size) >= 0)
+            return;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            poll(&input, 1, -1);
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
+}
+
 // Reads a key and what else the same key sent: an arrow or a function
 // key sends an escape sequence, a letter in UTF-8 several bytes, and any
 // of it left over would reach the next program that reads the terminal.
@@ -78,8 +95,7 @@ void write_quietly(int fd, const char* bytes, std::size_t length)
 void take_whole_key()
 {
     char key[64];
-    while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
-    }
+    read_key(key, sizeof key);
     for (int round = 0; round < 8; ++round) {
         struct pollfd input = {STDIN_FILENO, POLLIN, 0};
         int ready = poll(&input, 1, 50);

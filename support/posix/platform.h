@@ -55,6 +55,7 @@ private:
     std::size_t command_tail_length_ = 0;
     std::size_t environment_size_ = 0;
     int output_is_terminal_ = -1;  // not yet asked
+    bool input_is_terminal_ = false;
 };
 
 // How a POSIX system's failure answers stand for the causes the error

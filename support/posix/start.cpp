@@ -75,8 +75,8 @@ bool ignored_at_start(int signal_number)
 void on_termination(int signal_number)
 {
     int saved_errno = errno;
-    // Found ignored (nohup, say): the handler was set, in the same call that
-    // read what was found, a moment before it was put back to ignored.
+    // Found ignored (nohup, say): it is put back to ignored before it can
+    // be taken, and should it come here all the same, it is ignored.
     if (ignored_at_start(signal_number)) {
         sigaction(signal_number, found_disposition(signal_number), nullptr);
         errno = saved_errno;
@@ -131,14 +131,23 @@ StartUp PosixPlatform::start_up()
     terminate.sa_flags = SA_RESETHAND;
     sigfillset(&terminate.sa_mask);
     // Unless one was ignored when the program started (nohup, say): that
-    // one is put back, and the handler ignores it meanwhile.
-    for (int signal_number : ending_signals) {
-        struct sigaction& found = found_dispositions[i++];
-        sigaction(signal_number, &terminate, &found);
-        if (found.sa_handler == SIG_IGN)
-            sigaction(signal_number, &found, nullptr);
+    // one is put back. They are held meanwhile: what was found is only
+    // known once the call has returned, and a signal found ignored that
+    // comes in between is dropped when it is put back to ignored.
+    {
+        EndingSignalsHeld held;
+        for (int signal_number : ending_signals) {
+            struct sigaction& found = found_dispositions[i++];
+            sigaction(signal_number, &terminate, &found);
+            if (found.sa_handler == SIG_IGN)
+                sigaction(signal_number, &found, nullptr);
+        }
     }
 
+    // Asked before anything is opened: a standard input or output that is
+    // closed would otherwise be the terminal's device opened here.
+    input_is_terminal_ = isatty(STDIN_FILENO) == 1;
+    output_is_terminal();
     int screen_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (screen_fd < 0 && output_is_terminal())
         screen_fd = STDOUT_FILENO;
@@ -150,7 +159,7 @@ StartUp PosixPlatform::start_up()
 
 ConsoleFlags PosixPlatform::console_flags()
 {
-    return {output_is_terminal(), isatty(STDIN_FILENO) == 1};
+    return {output_is_terminal(), input_is_terminal_};
 }
 
 // Asked once: standard output stays what it was at start for the whole run.

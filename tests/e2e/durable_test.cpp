@@ -40,6 +40,7 @@ struct Layout {
     const char* name;
     const char* bulletin;   // where the bulletin ends up, in the board directory
     const char* directory;  // the directory that must be flushed, from the board's
+    std::vector<std::string> refusal = {};  // strace's options that refuse a call
 };
 
 TEST(Durable, TheDirectoryIsFlushedAfterTheRename)
@@ -49,6 +50,8 @@ TEST(Durable, TheDirectoryIsFlushedAfterTheRename)
     const Layout layouts[] = {
         {"TOPTEN.TXT in the board directory", "TOPTEN.TXT", ""},
         {"TOPTEN.TXT a link into another directory", "shown/TOPTEN.TXT", "/shown"},
+        // The directory is not held open for a lock then.
+        {"no lock to be had", "TOPTEN.TXT", "", {"-e", "inject=flock:error=ENOLCK"}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -61,7 +64,10 @@ TEST(Durable, TheDirectoryIsFlushedAfterTheRename)
         }
         std::string trace = board.directory() + "/../trace";
         // -y names the file or directory behind each descriptor.
-        Options options = traced({"-y", "-o", trace, "-e", "trace=fdatasync,fsync,rename,renameat,renameat2"});
+        std::vector<std::string> arguments = {"-y", "-o", trace, "-e",
+                                              "trace=flock,fdatasync,fsync,rename,renameat,renameat2"};
+        arguments.insert(arguments.end(), layout.refusal.begin(), layout.refusal.end());
+        Options options = traced(arguments);
         Result result = run(board, options);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(board.read(layout.bulletin), fixture("bulletin_mud_flats.bin"));

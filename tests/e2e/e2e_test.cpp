@@ -53,17 +53,31 @@ const std::string version_text =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// The whole help, byte for byte.
+const std::string help_text =
+    "Usage: rostrum BOARD_NAME\n"
+    "Makes the board's top ten callers bulletin in the current directory: runs\n"
+    "\"topten c10 240 >TOPTEN.TXT\" through the command interpreter ($COMSPEC,\n"
+    "else /bin/sh), reads that caller listing back and replaces TOPTEN.TXT with\n"
+    "the framed, coloured bulletin. The arguments, joined by blanks, make the\n"
+    "board title: letters in capitals, every '_' a blank.\n"
+    "\n"
+    "Exit status: 0 when the bulletin is in place; 1 after a failure, which is\n"
+    "reported on standard output and leaves TOPTEN.TXT as the lister left it.\n"
+    "\n"
+    "  -h, --help  show this help and exit (as the only argument)\n"
+    "  --version   show the version and exit (as the only argument)\n";
+
 TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
 {
     struct Case {
         std::vector<std::string> arguments;
-        std::string output_starts;  // what standard output begins with
-        std::string output_holds;   // and holds further on
+        std::string output;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
-        {{"-h"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
-        {{"--version"}, version_text, ""},
+        {{"--help"}, help_text},
+        {{"-h"}, help_text},
+        {{"--version"}, version_text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -74,15 +88,29 @@ TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
         options.arguments = c.arguments;
         Result result = run(board, options);
         EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(result.output.starts_with(c.output_starts)) << result.output;
-        EXPECT_NE(result.output.find(c.output_holds), std::string::npos) << result.output;
-        if (c.arguments[0] == "--version") {
-            EXPECT_EQ(result.output, c.output_starts);
-        }
+        EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.errors, "");
         EXPECT_EQ(board.read("TOPTEN.TXT"), "last night's bulletin\r\n");
         EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
         EXPECT_EQ(board.read("../lister-ran"), "");
+    }
+}
+
+TEST(Options, HelpAndVersionOnAFullOutputFailAtOnce)
+{
+    // Every write fails there: one attempt is enough to know.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        Board board;
+        board.lister("echo ran > ../lister-ran");
+        Options options;
+        options.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+        options.arguments = {option};
+        Result result = wait_at_most(board, start(board, options), 10000);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(board.read("../lister-ran"), "");
+        EXPECT_EQ(board.names(), Names{});
     }
 }
 
@@ -100,6 +128,9 @@ TEST(Options, AnyOtherCommandTailIsTheBoardTitle)
         {{"-h", "x"}, "-H X Top Ten Callers: \r\n"},
         {{"-H"}, "-H Top Ten Callers: \r\n"},
         {{"-=Dark", "Side=-"}, "-=DARK SIDE=- Top Ten Callers: \r\n"},
+        // Joined by one blank, and the blanks it leads with skipped.
+        {{"", "grimwold"}, "GRIMWOLD Top Ten Callers: \r\n"},
+        {{"", "", "the", "", "den"}, "THE  DEN Top Ten Callers: \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);

@@ -122,6 +122,33 @@ TEST(RealFaults, FileSizeLimitIsADiskFull)
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
 }
 
+TEST(RealFaults, ASecondFailureWhileClosingTheListingIsReportedFromTheClose)
+{
+    if (!have_strace())
+        GTEST_SKIP() << "needs strace to fail the close";
+    // The item over the string space is reported from the reading; the
+    // close of the listing that the ending then makes fails as well, and is
+    // reported from a call site of its own.
+    Board board;
+    std::string listing(40000, 'x');
+    // Counted on a listing that is read through.
+    board.lister_writes(fixture("listing_sample.txt"));
+    int listing_close = call_number(board, "close", "TOPTEN.TXT>");
+    ASSERT_GT(listing_close, 0);
+    board.lister_writes(listing);
+    Result result = run(board, traced({"-o", "/dev/null", "-e", "trace=close", "-e",
+                                       "inject=close:error=EIO:when=" + std::to_string(listing_close)}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(without_address(result.output),
+              expected_output("Out of string space") + expected_output("Device I/O error", false));
+    std::size_t second = result.output.find("Device I/O error");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(function_at_call_site(result.output), "rostrum::read_caller_listing");
+    EXPECT_NE(function_at_call_site(result.output.substr(second)), "rostrum::read_caller_listing");
+    EXPECT_EQ(board.read("TOPTEN.TXT"), listing);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+}
+
 TEST(Replacement, KeepsThePermissionBits)
 {
     Board board;

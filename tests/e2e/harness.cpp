@@ -3,6 +3,7 @@
 #include "app/board_phone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +15,13 @@
 #include <iterator>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -241,6 +244,27 @@ const std::string& emulator()
     return found;
 }
 
+// Which of the program's calls of this name, counted from 1, is the first
+// whose traced line (descriptors named) holds the text: found from a
+// complete run under strace. 0 when none is.
+int call_number(const Board& board, const std::string& call, const std::string& text)
+{
+    std::string log = board.directory() + "/../calls.log";
+    Result result = run(board, traced({"-y", "-o", log, "-e", "trace=" + call}));
+    if (result.status != 0)
+        return 0;
+    std::ifstream calls(log);
+    int number = 0;
+    for (std::string line; std::getline(calls, line);) {
+        if (!line.starts_with(call + "("))
+            continue;
+        ++number;
+        if (line.find(text) != std::string::npos)
+            return number;
+    }
+    return 0;
+}
+
 bool can_run_unprivileged()
 {
     if (geteuid() != 0)
@@ -268,12 +292,17 @@ pid_t start(const Board& board, const Options& options)
     check(child >= 0, "fork");
     if (child == 0) {
         setsid();  // no controlling terminal: nothing is drawn
-        int input = open(options.input.c_str(), O_RDONLY);
+        bool closed_input = options.input.empty();
+        int input = closed_input ? -1 : open(options.input.c_str(), O_RDONLY);
         int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (input < 0 || output < 0 || errors < 0 || chdir(board.directory().c_str()) != 0)
+        if ((input < 0 && !closed_input) || output < 0 || errors < 0 ||
+            chdir(board.directory().c_str()) != 0)
             _exit(120);
-        dup2(input, 0);
+        if (closed_input)
+            close(0);
+        else
+            dup2(input, 0);
         dup2(output, 1);
         dup2(errors, 2);
         int gone[2];
@@ -333,6 +362,22 @@ Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Optio
         usleep(5 * 1000);
     }
     return result_of(board, status, options);
+}
+
+Result continued_until_ended(const Board& board, pid_t child, int timeout_ms)
+{
+    // The run is a process group of its own (see start).
+    std::atomic<bool> ended{false};
+    std::thread continuer([&] {
+        while (!ended) {
+            kill(-child, SIGCONT);
+            usleep(5 * 1000);
+        }
+    });
+    Result result = wait_at_most(board, child, timeout_ms);
+    ended = true;
+    continuer.join();
+    return result;
 }
 
 std::string fixture(const std::string& name)
@@ -426,6 +471,11 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
             dup2(open("/dev/null", O_RDONLY), 0);
         if (redirect == Redirect::output_to_file)
             dup2(open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        if (redirect == Redirect::input_closed)
+            close(0);
+        // Opened again, so that only standard input reads without blocking.
+        if (redirect == Redirect::input_nonblocking)
+            dup2(open(ttyname(0), O_RDWR | O_NONBLOCK), 0);
         exec_program(options, environment);
     }
     slave_ = slave;
@@ -537,6 +587,24 @@ termios Terminal::modes() const
     termios modes{};
     tcgetattr(master_, &modes);
     return modes;
+}
+
+long processor_ticks(pid_t process)
+{
+    // After the name in parentheses: the state and ten fields more, then
+    // the user and system times.
+    std::string stat = slurp("/proc/" + std::to_string(process) + "/stat");
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+        fields >> field;
+    long user = -1;
+    long system = -1;
+    fields >> user >> system;
+    return user < 0 || system < 0 ? -1 : user + system;
 }
 
 }  // namespace rostrum::e2e

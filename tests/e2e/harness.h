@@ -64,7 +64,7 @@ struct Options {
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
     bool output_to_gone_reader = false;    // standard output a pipe nobody reads
     std::string run_name;                  // keeps this run's output apart
-    std::string input = "/dev/null";       // the file standard input reads
+    std::string input = "/dev/null";       // the file standard input reads, "" for none (closed)
     // TERM on a pseudo-terminal, empty for none; the test terminal's entry
     // is found through TERMINFO.
     std::string terminal_type = test_terminal_type;
@@ -84,6 +84,11 @@ Result wait(const Board& board, pid_t child, const Options& options = {});
 // had not ended by then.
 Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Options& options = {});
 
+// The same for a run whose processes may be stopped, or about to stop, at
+// any time (by strace's signal=SIGSTOP): continues them all again and
+// again until it has ended.
+Result continued_until_ended(const Board& board, pid_t child, int timeout_ms);
+
 // Whether an unprivileged run is possible here: as root, by changing to
 // the ordinary user "nobody"; otherwise the tests already run as one.
 bool can_run_unprivileged();
@@ -100,6 +105,12 @@ Options traced(const std::vector<std::string>& arguments);
 // process it runs in ways a kernel would not, and the few tests that lean
 // on those answers skip, naming it.
 const std::string& emulator();
+
+// Which of the program's calls of this name, counted from 1, is the first
+// whose traced line (descriptors named) holds the text, in a complete run
+// under strace: the number to fail or hold with strace's when=. 0 when
+// none is.
+int call_number(const Board& board, const std::string& call, const std::string& text);
 
 std::string fixture(const std::string& name);
 // What a shell command writes to standard output.
@@ -124,7 +135,16 @@ std::string function_at_call_site(const std::string& output);
 // terminal, as when a service starts it with output on a terminal.
 class Terminal {
 public:
-    enum class Redirect { none, input_from_null, output_to_file, not_controlling };
+    // input_closed: no standard input at all; input_nonblocking: the
+    // terminal as standard input, opened without blocking.
+    enum class Redirect {
+        none,
+        input_from_null,
+        output_to_file,
+        not_controlling,
+        input_closed,
+        input_nonblocking
+    };
 
     Terminal(const Board& board, const Options& options, Redirect redirect = Redirect::none);
     ~Terminal();
@@ -140,6 +160,7 @@ public:
     bool wait_for_key_wait(int timeout_ms = 5000);
     // How many bytes typed on the terminal no program has read yet.
     int pending_input() const;
+
     // The terminal's modes before the program started.
     const termios& found() const { return found_; }
     pid_t pid() const { return child_; }
@@ -154,6 +175,9 @@ private:
     int status_ = -1;
     termios found_{};
 };
+
+// The processor time a process has used so far, in clock ticks.
+long processor_ticks(pid_t process);
 
 // What the program draws with on the test terminal.
 inline const std::string clear_sequence = "<normal><clear>";

@@ -249,8 +249,10 @@ TEST(Replacement, AsRootKeepsTheOwnerAndGroupOfTheBoardsFile)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give the replacement another user's file";
-    // Another user's file, and root's own (which the replacement already is).
-    const Ownership cases[] = {{nobody, nogroup, 0640}, {nobody, nogroup, 06755}, {0, 0, 06755}};
+    // Another user's file, and root's own (which the replacement already is);
+    // another user's file in root's group, which only the owner tells apart.
+    const Ownership cases[] = {
+        {nobody, nogroup, 0640}, {nobody, nogroup, 06755}, {0, 0, 06755}, {1000, 0, 0640}};
     for (const Ownership& file : cases) {
         SCOPED_TRACE(std::to_string(file.owner) + " " + std::to_string(file.mode));
         Board board;

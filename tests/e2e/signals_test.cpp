@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,13 +37,36 @@ std::string replacement_in(const Board& board)
 pid_t traced_program(pid_t tracer)
 {
     std::string path = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         pid_t child = 0;
         if (std::ifstream(path) >> child)
             return child;
         usleep(10 * 1000);
     }
     return -1;
+}
+
+// Whether the process is stopped by its tracer in this system call.
+bool held_in(pid_t process, long call)
+{
+    std::string proc = "/proc/" + std::to_string(process);
+    std::string stat;
+    std::getline(std::ifstream(proc + "/stat"), stat);
+    std::size_t name_end = stat.rfind(") ");
+    long number = -1;
+    std::ifstream(proc + "/syscall") >> number;
+    return name_end != std::string::npos && stat[name_end + 2] == 't' && number == call;
+}
+
+// Waits, looking every few milliseconds, until the process is held there.
+bool wait_until_held_in(pid_t process, long call)
+{
+    for (int i = 0; i < 4000; ++i) {
+        if (held_in(process, call))
+            return true;
+        usleep(5 * 1000);
+    }
+    return false;
 }
 
 // Sends SIGTERM to the program that strace, started as `tracer`, runs, and
@@ -206,36 +230,54 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
+// Continues a process, stopped or about to stop, again and again until it
+// has a child; gives the child, or -1.
+pid_t continued_until_child(pid_t process)
+{
+    std::string path = "/proc/" + std::to_string(process) + "/task/" + std::to_string(process) + "/children";
+    for (int i = 0; i < 4000; ++i) {
+        pid_t child = 0;
+        if (std::ifstream(path) >> child)
+            return child;
+        kill(process, SIGCONT);
+        usleep(5 * 1000);
+    }
+    return -1;
+}
+
 TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
 {
     if (!have_strace())
-        GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
+        GTEST_SKIP() << "needs strace to stop the interpreter's process before its exec";
     if (!emulator().empty())
         GTEST_SKIP() << emulator() << " runs the program: /proc/PID/exe names it, not the program, "
-                     << "so a process held before its exec cannot be told from one after";
-    // The process that is to become the interpreter is held right after it
-    // lets signals in again, and is sent SIGTERM there: it dies of it, as
+                     << "so a process stopped before its exec cannot be told from one after";
+    // The process that is to become the interpreter is stopped right after
+    // it lets signals in again, and is sent SIGTERM there: it dies of it, as
     // the interpreter would have, and the program goes on without a
-    // listing. (The program's own first mask change is held as well.)
+    // listing. (The program's own first mask change stops it as well, and
+    // it is continued until it has started that process.)
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
     pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigprocmask", "-e",
-                                        "inject=rt_sigprocmask:delay_exit=1500000:when=1"}));
+                                        "inject=rt_sigprocmask:signal=SIGSTOP:when=1"}));
     pid_t program = traced_program(tracer);
     ASSERT_GT(program, 0);
-    pid_t interpreter = traced_program(program);
+    pid_t interpreter = continued_until_child(program);
     EXPECT_GT(interpreter, 0);
     if (interpreter > 0) {
+        // It cannot go past that call until it is continued.
+        EXPECT_TRUE(wait_until_held_in(interpreter, SYS_rt_sigprocmask)) << "never stopped before its exec";
         // Still the program's image: not yet the interpreter.
         std::string image = "/proc/" + std::to_string(interpreter) + "/exe";
         char program_path[4096] = {};
         EXPECT_GT(readlink(image.c_str(), program_path, sizeof program_path - 1), 0);
         char* built = realpath(ROSTRUM_PROGRAM, nullptr);
-        EXPECT_STREQ(program_path, built) << "held too late, after the exec";
+        EXPECT_STREQ(program_path, built) << "stopped too late, after the exec";
         std::free(built);
         kill(interpreter, SIGTERM);
     }
-    Result result = wait(board, tracer);
+    Result result = continued_until_ended(board, tracer, 20000);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
     EXPECT_EQ(board.names(), Names{});
@@ -254,6 +296,44 @@ TEST(Signals, AnEndingSignalFoundIgnoredIsIgnoredThroughTheRun)
                        "trap '' " + names + "; echo $$ > ../program; exec \"$0\" \"$@\""};
     Result result = run(board, options);
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Signals, AHangUpAtStartUpUnderNohupDoesNotEndTheRun)
+{
+    const char* nohup = "/usr/bin/nohup";
+    if (!have_strace() || access(nohup, X_OK) != 0)
+        GTEST_SKIP() << "needs nohup, and strace to send the signal at the moment";
+    // SIGHUP comes right as the program sets its handler for it, before it
+    // has seen that it found it ignored and put that back.
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    std::string log = board.directory() + "/../sigaction.log";
+    Options counting = traced({"-o", log, "-e", "trace=rt_sigaction"});
+    counting.wrapper.insert(counting.wrapper.begin(), nohup);
+    ASSERT_EQ(run(board, counting).status, 0);
+    std::ifstream calls(log);
+    int number = 0;
+    std::string handler_set;
+    for (std::string line; handler_set.empty() && std::getline(calls, line);) {
+        if (!line.starts_with("rt_sigaction("))
+            continue;
+        ++number;
+        if (line.starts_with("rt_sigaction(SIGHUP, {sa_handler=0x"))
+            handler_set = line;
+    }
+    ASSERT_NE(handler_set, "") << "the handler for SIGHUP was never set";
+    ASSERT_NE(handler_set.find("}, {sa_handler=SIG_IGN"), std::string::npos)
+        << "not found ignored: " << handler_set;
+
+    board.lister_writes(fixture("listing_sample.txt"));
+    Options options = traced({"-o", "/dev/null", "-e", "trace=rt_sigaction", "-e",
+                              "inject=rt_sigaction:signal=SIGHUP:when=" + std::to_string(number)});
+    options.wrapper.insert(options.wrapper.begin(), nohup);
+    Result result = wait_at_most(board, start(board, options), 20000);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, banner_line());
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }

@@ -31,20 +31,6 @@ std::string capability_of(const std::string& terminal, const std::string& name)
                                          << "/" << b.c_lflag;
 }
 
-// Waits until the program has turned the terminal's echo off for its key
-// wait: what is typed before then, the terminal itself echoes.
-bool echo_turned_off(Terminal& terminal)
-{
-    for (int tries = 0; tries < 500; ++tries) {
-        if ((terminal.modes().c_lflag & ECHO) == 0)
-            return true;
-        if (!terminal.running())
-            return false;
-        usleep(10 * 1000);
-    }
-    return false;
-}
-
 TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
 {
     Board board;
@@ -172,17 +158,37 @@ TEST(Terminal, EveryTerminalIsClearedBeforeTheBannerWithoutPadding)
     }
 }
 
+// Waits until the condition holds, looking every few milliseconds.
+template <typename Condition>
+bool eventually(Condition condition, int timeout_ms = 10000)
+{
+    for (int waited = 0; !condition(); waited += 5) {
+        if (waited >= timeout_ms)
+            return false;
+        usleep(5 * 1000);
+    }
+    return true;
+}
+
 TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
 {
+    // Keys typed before the key wait, while the lister runs, are echoed
+    // by the terminal as usual; the wait throws them away.
     Board board;
-    board.lister("rm -f TOPTEN.TXT");
+    board.lister("while [ ! -e ../go ]; do sleep 0.01; done; rm -f TOPTEN.TXT");
     Terminal terminal(board, {});
+    ASSERT_TRUE(terminal.wait_for(show_cursor)) << terminal.shown;
+    terminal.type("abc");
+    ASSERT_TRUE(terminal.wait_for("abc")) << terminal.shown;
+    board.write("../go", "");
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
     std::size_t after_prompt = terminal.shown.size();
-    // Typed during the pause, once echo is off: thrown away, not echoed.
-    ASSERT_TRUE(echo_turned_off(terminal));
-    terminal.type("abc");
-    ASSERT_TRUE(terminal.wait_for_key_wait());
+    // In raw mode with nothing left to read: the typed keys were thrown
+    // away, none of them taken for the key.
+    ASSERT_TRUE(eventually([&] {
+        return (terminal.modes().c_lflag & ICANON) == 0 && terminal.pending_input() == 0;
+    })) << "still " << terminal.pending_input() << " typed bytes to read";
+    EXPECT_TRUE(terminal.running());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_EQ(terminal.shown.substr(after_prompt), "\r\n" + show_cursor);
@@ -237,6 +243,76 @@ TEST(Terminal, ARunWaitingForAKeyHoldsNoLock)
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
     EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+}
+
+TEST(Terminal, ANonBlockingInputWaitsForTheKeyWithoutSpinning)
+{
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {}, Terminal::Redirect::input_nonblocking);
+    ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+    long before = processor_ticks(terminal.pid());
+    ASSERT_GE(before, 0);
+    // A second to measure in; a program that spins takes most of it.
+    usleep(1000 * 1000);
+    long spent = processor_ticks(terminal.pid()) - before;
+    EXPECT_TRUE(terminal.running()) << "ended without a key";
+    EXPECT_LT(spent, sysconf(_SC_CLK_TCK) / 10) << "processor time while waiting for a key";
+    terminal.type("x");
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_TRUE(terminal.shown.ends_with(prompt + "\r\n" + show_cursor)) << terminal.shown;
+    EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+}
+
+TEST(Terminal, WithStandardInputClosedARunIsComplete)
+{
+    // Descriptor 0 is then the terminal's device, which the program opens
+    // first to draw on.
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    Terminal terminal(board, {}, Terminal::Redirect::input_closed);
+    EXPECT_EQ(terminal.finish(), 0);
+    EXPECT_EQ(terminal.shown,
+              show_cursor + hide_cursor + clear_sequence + banner_line() + show_cursor);
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Terminal, WithStandardInputClosedAReportWaitsForNoKey)
+{
+    // As with input from elsewhere: no key can come, so none is asked for.
+    Board board;
+    board.lister("rm -f TOPTEN.TXT");
+    Terminal terminal(board, {}, Terminal::Redirect::input_closed);
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_EQ(without_address(terminal.shown),
+              show_cursor + hide_cursor + clear_sequence + expected_output("File not found") + show_cursor);
+}
+
+TEST(Terminal, WithoutOneNoSequenceReachesTheOutputFile)
+{
+    // No controlling terminal, and standard output a file, though TERM
+    // names a terminal that has every sequence.
+    if (capability_of("xterm", "civis").empty())
+        GTEST_SKIP() << "no xterm entry (tput, ncurses-base)";
+    struct Case {
+        const char* lister;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"cat '" ROSTRUM_FIXTURES "/listing_sample.txt'", 0, banner_line()},
+        {"rm -f TOPTEN.TXT", 1, expected_output("File not found")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lister);
+        Board board;
+        board.lister(c.lister);
+        Options options;
+        options.environment = {"TERM=xterm"};
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(without_address(result.output), c.output);
+    }
 }
 
 TEST(Terminal, NoPromptWhenOutputIsRedirected)
