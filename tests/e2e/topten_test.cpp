@@ -333,6 +333,22 @@ TEST(Topten, ALogWithoutASingleCallIsAFailure)
     }
 }
 
+// Run by rostrum: the listing stays empty, and the bulletin is not made of
+// an empty ranking.
+TEST(Topten, ALogWithoutACallLeavesRostrumNoListing)
+{
+    Board board;
+    board.lister("exec '" + std::string(TOPTEN_PROGRAM) + "' \"$@\"");
+    board.write("CALLERS.LOG", "");
+    Options options;
+    options.environment = {"TOPTEN_TODAY=2026-12-22"};
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(without_address(result.output), expected_output("Input past end of file"));
+    EXPECT_EQ(board.read("TOPTEN.TXT"), "");
+    EXPECT_NE(result.errors.find("topten: CALLERS.LOG holds no call\n"), std::string::npos) << result.errors;
+}
+
 TEST(Topten, ALogWithCallsNoneRankedIsAQuietBoard)
 {
     struct Case {
