@@ -1,7 +1,7 @@
 #!/bin/sh
 # Measures ROSTRUM.COM and checks its targets:
 #   - size on disk at most 16 KiB;
-#   - memory it keeps while the lister runs at most 56 KiB, its program
+#   - memory it keeps while the lister runs at most 24 KiB, its program
 #     segment prefix and environment included: the largest free block the
 #     stand-in lister finds when ROSTRUM.COM runs it, against the same
 #     lister run by the same interpreter without ROSTRUM.COM.
@@ -12,7 +12,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench-dos"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DROSTRUM_DOS=ON >/dev/null
-cmake --build "$build" -j8 --target rostrum_dos rostrum_dos_test_programs >/dev/null
+cmake --build "$build" -j6 --target rostrum_dos rostrum_dos_test_programs >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rostrum-bench-dos-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -36,5 +36,5 @@ echo "memory ROSTRUM.COM keeps while the lister runs: $kept bytes ($((kept / 102
 status=0
 verdict() { if [ "$1" -le "$2" ]; then echo "  ok    $3 $1 <= $2"; else echo "  FAIL  $3 $1 <= $2"; status=1; fi; }
 verdict "$size" 16384 "size on disk"
-verdict "$kept" 57344 "memory kept while the lister runs"
+verdict "$kept" 24576 "memory kept while the lister runs"
 exit $status

@@ -1,7 +1,8 @@
 // The floor: the least a safe run of ROSTRUM must ask of the system, and
 // nothing else. It sets up signals as a safe run must (below), locks the
 // directory against other runs, starts the interpreter with the lister
-// command line and waits for it, prints the banner, reads the caller
+// command line, learns through a close-on-exec pipe whether it started
+// (on any kernel) and waits for it, prints the banner, reads the caller
 // listing with the calls that tell a regular file by its name and by what
 // was opened, asks what the name TOPTEN.TXT itself is (a safe run follows
 // a link and replaces only a regular file), writes a new file of the
@@ -32,6 +33,7 @@
 #include <asm/unistd.h>
 #include <linux/fcntl.h>
 #else
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -175,10 +177,17 @@ void (*const restorer)() = restore_after_signal;
 
 char** environment;
 
-[[noreturn]] void execute_interpreter()
+int pipe2(int (&ends)[2], int flags)
 {
-    system_call(__NR_execve, reinterpret_cast<long>(interpreter),
-                reinterpret_cast<long>(arguments), reinterpret_cast<long>(environment));
+    return static_cast<int>(system_call(__NR_pipe2, reinterpret_cast<long>(ends), flags));
+}
+
+[[noreturn]] void execute_interpreter(int report)
+{
+    int error = static_cast<int>(-system_call(__NR_execve, reinterpret_cast<long>(interpreter),
+                                              reinterpret_cast<long>(arguments),
+                                              reinterpret_cast<long>(environment)));
+    write(report, &error, sizeof error);
     end(127);
 }
 
@@ -200,9 +209,11 @@ void (*const restorer)() = nullptr;
     _exit(status);
 }
 
-[[noreturn]] void execute_interpreter()
+[[noreturn]] void execute_interpreter(int report)
 {
     execve(interpreter, arguments, environ);
+    int error = errno;
+    write(report, &error, sizeof error);
     _exit(127);
 }
 
@@ -273,23 +284,29 @@ SignalSet ending_signal_set()
 }
 
 // In the child of vfork: the ignored dispositions and the mask as found,
-// then the interpreter. The exec puts each caught signal back to its
-// default itself.
-[[noreturn]] void become_interpreter(const SignalSet& mask)
+// then the interpreter, or why it could not be started written to the
+// report pipe. The exec puts each caught signal back to its default itself.
+[[noreturn]] void become_interpreter(const SignalSet& mask, int report)
 {
     for (int i = 0; i < ignored_count; ++i)
         if (found_dispositions[i].sa_handler != SIG_IGN)
             sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    execute_interpreter();
+    execute_interpreter(report);
 }
 
 // The child shares this process's memory and stack until it has started
 // the interpreter, so the vfork is in this function, and the child never
 // returns from it through a frame the parent still uses. Every signal is
-// blocked meanwhile in the parent.
+// blocked meanwhile in the parent. Whether the interpreter started comes
+// through a close-on-exec pipe, read once: its end, with nothing in it,
+// means the exec succeeded, on any kernel (where vfork is a plain fork,
+// memory the child writes never reaches this process).
 int run_interpreter()
 {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return 1;
     SignalSet all;
     SignalSet mask;
     sigfillset(&all);
@@ -301,12 +318,16 @@ int run_interpreter()
     pid_t child = vfork();
 #endif
     if (child == 0)
-        become_interpreter(mask);
+        become_interpreter(mask, report[1]);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    close(report[1]);
     if (child < 0)
         return 1;
+    int error = 0;
+    long started = read(report[0], &error, sizeof error) == 0;
+    close(report[0]);
     wait_for(child);
-    return 0;
+    return started ? 0 : 1;
 }
 
 [[noreturn]] void run()

@@ -7,17 +7,13 @@ namespace rostrum {
 
 namespace {
 
-// Only the first bytes of an entry item can reach the bulletin: the rank
-// prefix and the 30 bytes after it.
-constexpr std::size_t entry_item_kept = 8 + entry_width;
-
 struct EntryItem {
-    char bytes[entry_item_kept];
+    char bytes[item_bytes_kept];
     std::size_t length = 0;
 
     void keep(std::string_view value)
     {
-        length = value.copy(bytes, entry_item_kept);
+        length = value.copy(bytes, item_bytes_kept);
     }
     std::string_view view() const { return {bytes, length}; }
 };

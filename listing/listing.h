@@ -19,6 +19,11 @@ inline constexpr std::size_t entry_width = 30;
 // run with "Out of string space".
 inline constexpr std::size_t string_space_size = 32767;
 
+// Of an item's value only the first bytes can reach the bulletin: an entry
+// item's rank prefix (8 bytes at most) and the 30 bytes after it. The
+// reader keeps these and counts the rest toward the string space only.
+inline constexpr std::size_t item_bytes_kept = 8 + entry_width;
+
 using Entry = std::array<char, entry_width>;
 using EntryTable = std::array<Entry, entry_count>;  // [0] is rank 1
 
@@ -26,9 +31,9 @@ using EntryTable = std::array<Entry, entry_count>;  // [0] is rank 1
 // items, closes it, and cuts and fits the entries.
 EntryTable read_caller_listing();
 
-// The value of the next listing item of the open caller listing; it stays
-// valid until the next call. Raises "Input past end of file" when only
-// blanks are left.
+// The value of the next listing item of the open caller listing, its first
+// item_bytes_kept bytes at most; it stays valid until the next call.
+// Raises "Input past end of file" when only blanks are left.
 std::string_view read_listing_item();
 
 // An entry item without its rank prefix: 7 bytes for ranks 1 to 9, 8 for

@@ -19,8 +19,10 @@ constexpr int nul = '\0';
 // the item takes from the listing counts toward the string space, the
 // blanks skipped and the NULs and LFs dropped as well as those collected:
 // an endless run of bytes that are never kept ends the run all the same.
+// Only the bytes that can reach the value's first item_bytes_kept bytes
+// are kept: the blanks and tabs in front, which the value never has, go.
 struct Collected {
-    char bytes[string_space_size];
+    char bytes[item_bytes_kept];
     std::size_t length = 0;
     std::size_t taken = 0;
 
@@ -33,7 +35,10 @@ struct Collected {
     void add(int byte)
     {
         take();
-        bytes[length++] = static_cast<char>(byte);
+        if (length == 0 && (byte == blank || byte == tab))
+            return;
+        if (length < item_bytes_kept)
+            bytes[length++] = static_cast<char>(byte);
     }
 };
 
@@ -105,18 +110,16 @@ void collect_quoted()
 
 std::string_view item_value()
 {
+    // The blanks and tabs in front were never kept.
     std::string_view bytes{item.bytes, item.length};
-    std::size_t start = 0;
-    while (start < bytes.size() && (bytes[start] == blank || bytes[start] == tab))
-        ++start;
-    if (start < bytes.size() && bytes[start] == quote) {
-        std::string_view quoted = bytes.substr(start + 1);
+    if (!bytes.empty() && bytes[0] == quote) {
+        std::string_view quoted = bytes.substr(1);
         return quoted.substr(0, quoted.find(quote));
     }
     std::size_t end = bytes.size();
-    while (end > start && bytes[end - 1] == blank)
+    while (end > 0 && bytes[end - 1] == blank)
         --end;
-    return bytes.substr(start, end - start);
+    return bytes.substr(0, end);
 }
 
 }  // namespace

@@ -97,14 +97,41 @@ TEST(ReadListingItem, TakesItemsByTheListingRules)
     }
 }
 
-TEST(ReadListingItem, HoldsAnItemUpToTheStringSpace)
+TEST(ReadListingItem, TakesAnItemUpToTheStringSpace)
 {
-    std::string longest(string_space_size, 'x');
+    std::string longest = "abc" + std::string(string_space_size - 3, 'x');
     Items items = read_items(longest + "\r\n", 1);
     ASSERT_EQ(items.values.size(), 1u);
-    EXPECT_EQ(items.values[0], longest);
+    EXPECT_EQ(items.values[0], longest.substr(0, item_bytes_kept));
 
     EXPECT_EQ(read_items(longest + "y\r\n", 1).error, 14);
+}
+
+// A value keeps the bytes that can reach the bulletin and no more; what is
+// dropped in front, however long, never takes a kept byte's place.
+TEST(ReadListingItem, KeepsTheFirstBytesOfTheValue)
+{
+    const std::string tail = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+    const std::string kept = tail.substr(0, item_bytes_kept);
+    const std::string long_front(1000, ' ');
+    const std::string long_tabs(1000, '\t');
+    const ItemCase cases[] = {
+        {"a long plain item", tail + "\r\n", {kept}, 62},
+        {"blanks in front", long_front + tail + "\r\n", {kept}, 62},
+        {"tabs and blanks in front", long_tabs + long_front + tail + "\r\n", {kept}, 62},
+        {"a long quoted item gives one byte less: its quote is kept",
+         "\"" + tail + "\"\r\n", {kept.substr(0, item_bytes_kept - 1)}, 62},
+        {"a quote after tabs", long_tabs + "\"" + tail + "\"x\r\n", {kept.substr(0, item_bytes_kept - 1)}, 62},
+        {"NULs and LFs dropped inside", "01" + std::string(2000, '\0') + "2\n\n3" + tail + "\r\nnext\r\n",
+         {("0123" + tail).substr(0, item_bytes_kept), "next"}, 62},
+        {"the item ends where it ended before", tail + tail + ",b\r\n", {kept, "b"}, 62},
+    };
+    for (const ItemCase& item_case : cases) {
+        SCOPED_TRACE(item_case.what);
+        Items items = read_items(item_case.listing, static_cast<int>(item_case.values.size()) + 1);
+        EXPECT_EQ(items.values, item_case.values);
+        EXPECT_EQ(items.error, item_case.error);
+    }
 }
 
 TEST(ReadListingItem, StopsReadingAsSoonAsAnItemOverflows)
@@ -167,7 +194,7 @@ TEST(ReadListingItem, TheLimitCountsEveryByteTheItemTakes)
     Items many = read_items(full_items, 3);
     EXPECT_EQ(many.error, 0);
     ASSERT_EQ(many.values.size(), 3u);
-    EXPECT_EQ(many.values[2], std::string(string_space_size, 'c'));
+    EXPECT_EQ(many.values[2], std::string(item_bytes_kept, 'c'));
 }
 
 struct EntryCase {
@@ -255,6 +282,29 @@ TEST(ReadCallerListing, BlanksBeforeTheRankPrefixDoNotCount)
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries[0], padded("X"));
     EXPECT_EQ(entries[9], padded(""));
+}
+
+// Entry items as long as the string space allows give the same entries as
+// their first bytes alone.
+TEST(ReadCallerListing, LongEntriesGiveTheEntriesOfTheirFirstBytes)
+{
+    auto listing_of = [](std::size_t entry_length) {
+        std::string listing = "h\r\nh\r\nh\r\nh\r\n";
+        for (int rank = 1; rank <= 10; ++rank) {
+            std::string entry = (rank < 10 ? " " : "") + std::to_string(rank) + ".     ";
+            for (std::size_t i = 0; entry.size() < entry_length; ++i)
+                entry += static_cast<char>(i % 7 == 6 ? ' ' : 'A' + (rank + i) % 26);
+            listing += (rank % 2 == 0 ? "\"" + entry + "\"" : "\t " + entry) + "\r\n";
+        }
+        return listing;
+    };
+    FakePlatform whole, short_items;
+    whole.files["TOPTEN.TXT"] = listing_of(string_space_size - 2);
+    short_items.files["TOPTEN.TXT"] = listing_of(40);
+    std::vector<std::string> entries = read_entries(whole);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries, read_entries(short_items));
+    EXPECT_EQ(entries[0], "BCDEFG IJKLMN PQRSTU WXYZAB DE");
 }
 
 TEST(ReadCallerListing, ThirteenLinesAreTooFew)

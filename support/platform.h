@@ -85,7 +85,8 @@ public:
     virtual void restore_cursor() = 0;
 
     // One run at a time: holds an exclusive lock on the directory that holds
-    // the named file until the process ends. Cause::sharing_violation when
+    // the named file until the process ends, or until the key wait after a
+    // report, which changes nothing more. Cause::sharing_violation when
     // another process holds it; any other cause means the file system cannot
     // lock it, and the run goes on without the lock.
     virtual Cause lock_directory_of(std::string_view name) = 0;
@@ -110,7 +111,9 @@ public:
     virtual Cause commit_replacement(FileHandle handle) = 0;
     virtual void discard_replacement(FileHandle handle) = 0;
 
-    // The fatal error report and the key wait after it.
+    // The fatal error report and the key wait after it. The key wait first
+    // gives up the directory's lock: the report is out and the replacement
+    // gone by then, and a later run must not wait for someone's key.
     virtual void write_report(std::string_view bytes) = 0;
     virtual void wait_for_key() = 0;
     virtual CallSite call_site_of(const void* return_address) = 0;

@@ -21,7 +21,18 @@ if grep -q '^ROSTRUM_DOS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
         echo "missing or not the built one: share/rostrum/ROSTRUM.COM"
         status=1
     fi
+    for text in ROSTRUM.TXT NIGHTLY.BAT; do
+        [ -s "$prefix/share/rostrum/$text" ] || { echo "missing: share/rostrum/$text"; status=1; }
+    done
+fi
+if grep -q '^ROSTRUM_WINDOWS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
+    for program in ROSTRUM.EXE TOPTEN.EXE; do
+        if ! cmp -s "$1/windows/$program" "$prefix/share/rostrum/$program"; then
+            echo "missing or not the built one: share/rostrum/$program"
+            status=1
+        fi
+    done
 fi
 [ $status -eq 0 ] &&
-    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the licence and ROSTRUM.COM where it is built"
+    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the licence, and ROSTRUM.COM with ROSTRUM.TXT and NIGHTLY.BAT, ROSTRUM.EXE and TOPTEN.EXE where they are built"
 exit $status

@@ -10,7 +10,7 @@
     .code16gcc
     .text
 
-# The register block, as struct RegisterBlock in dos_calls.h.
+# The register block, as struct RegisterBlock in calls.h.
     .set AX_, 0
     .set BX_, 2
     .set CX_, 4

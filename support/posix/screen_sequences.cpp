@@ -1,6 +1,5 @@
 #include "support/posix/screen_sequences.h"
 
-#include <cstring>
 #include <curses.h>
 #include <term.h>
 
@@ -8,34 +7,43 @@ namespace rostrum {
 
 namespace {
 
-Sequence* expanding = nullptr;
-bool overflowed = false;
-
-int append_byte(int byte)
+// The length of a padding delay ("$<50>", "$<2*>", "$<5.5/>") at the start
+// of the text, 0 when it holds none there.
+std::size_t padding_length(const char* text)
 {
-    if (expanding->length < sizeof expanding->bytes)
-        expanding->bytes[expanding->length++] = static_cast<char>(byte);
-    else
-        overflowed = true;
-    return byte;
+    if (text[0] != '$' || text[1] != '<')
+        return 0;
+    std::size_t i = 2;
+    bool digits = false;
+    while ((text[i] >= '0' && text[i] <= '9') || text[i] == '.') {
+        digits = digits || text[i] != '.';
+        ++i;
+    }
+    while (text[i] == '*' || text[i] == '/')
+        ++i;
+    return digits && text[i] == '>' ? i + 1 : 0;
 }
 
-// Appends the capability, its padding done as the terminal asks; false
+// Appends the capability without its padding delays: the screen is a
+// pseudo-terminal or a terminal fast enough to need none, and padding sent
+// as NUL bytes would reach a board's log or a capture as they are. False
 // when the entry lacks it or it does not fit.
 bool append_capability(const char* name, Sequence& into)
 {
-    char* capability = tigetstr(const_cast<char*>(name));
+    const char* capability = tigetstr(const_cast<char*>(name));
     if (capability == nullptr || capability == reinterpret_cast<char*>(-1) || *capability == '\0')
         return false;
-    Sequence expanded;
-    expanding = &expanded;
-    overflowed = false;
-    tputs(capability, 1, append_byte);
-    expanding = nullptr;
-    if (overflowed || into.length + expanded.length > sizeof into.bytes)
-        return false;
-    std::memcpy(into.bytes + into.length, expanded.bytes, expanded.length);
-    into.length += expanded.length;
+    Sequence expanded = into;
+    for (const char* c = capability; *c != '\0';) {
+        if (std::size_t padding = padding_length(c)) {
+            c += padding;
+            continue;
+        }
+        if (expanded.length == sizeof expanded.bytes)
+            return false;
+        expanded.bytes[expanded.length++] = *c++;
+    }
+    into = expanded;
     return true;
 }
 

@@ -416,16 +416,19 @@ TEST(DosWhileTheListerRuns, ItHasTheMemoryTheSystemsHandlersAndTheUsersBreakSett
 
 // ------------------------------------------------------------ the replacement
 
+// Hidden and system kept; the archive attribute always set, so that a
+// backup program sees the new bulletin.
 TEST(DosReplacement, KeepsTheListingsAttributesAndLeavesNoOtherFile)
 {
-    for (const char* attributes : {"26", "20", "00"}) {
+    const std::pair<const char*, const char*> kept[] = {{"26", "26"}, {"20", "20"}, {"00", "20"}, {"06", "26"}};
+    for (const auto& [attributes, bulletin_attributes] : kept) {
         SCOPED_TRACE(attributes);
         DosBoard board;
         board.lister_writes(cases::sample_listing());
         board.run({"C:\\BIN\\LOADER /G" + std::string(attributes) + "=TOPTEN.TXT " + rostrum_com +
                    " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
         LoaderSummary summary = board.loader_log().summary;
-        EXPECT_EQ(summary["attr"], attributes);
+        EXPECT_EQ(summary["attr"], bulletin_attributes);
         EXPECT_EQ(summary.exit_code(), 0);
         EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin("MUD FLATS BBS"));
         EXPECT_EQ(board.names("C:\\BOARD"), Names{"TOPTEN.TXT"});

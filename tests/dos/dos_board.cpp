@@ -303,4 +303,17 @@ std::string function_at(long address)
     return {};
 }
 
+unsigned memory_paragraphs()
+{
+    std::ifstream map(ROSTRUM_DOS_MAP);
+    std::string line;
+    while (std::getline(map, line)) {
+        std::istringstream fields(line);
+        std::string value, name;
+        if (fields >> value >> name && name == "__memory_paragraphs")
+            return static_cast<unsigned>(std::stoul(value, nullptr, 16));
+    }
+    return 0;
+}
+
 }  // namespace rostrum::dos

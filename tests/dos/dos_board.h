@@ -107,4 +107,8 @@ long report_offset(const std::string& output);
 // empty when none does.
 std::string function_at(long address);
 
+// The memory ROSTRUM.COM needs to start, its prefix included, in
+// paragraphs, from the link map.
+unsigned memory_paragraphs();
+
 }  // namespace rostrum::dos

@@ -121,12 +121,23 @@ const std::string on_dos_2 = "/V2:A ";
 // (locked), action 02h (retry later), locus 02h (block device).
 const std::string sharing = "/X20:A02:200 ";
 
+// The loader's option that leaves about this many paragraphs more free
+// than ROSTRUM.COM needs to start (fewer, when negative).
+std::string memory_beside_need(int paragraphs)
+{
+    unsigned need = memory_paragraphs();
+    EXPECT_NE(need, 0u) << "no __memory_paragraphs in the link map";
+    char option[16];
+    std::snprintf(option, sizeof option, "/M%X", static_cast<unsigned>(static_cast<int>(need) + paragraphs));
+    return option;
+}
+
 TEST(DosFailures, AtStartUp)
 {
     run_rows({
         {"a system older than 2.0 ends at once, without a word", "/V1:0", 0, nullptr, Left::nothing, false},
         {"2.0 is too old", "/V2:0", 0, "Requires DOS 2.10 or later", Left::nothing, false},
-        {"too little memory for the data", "/M600", 0, "Out of memory", Left::nothing, false},
+        {"too little memory for the data", memory_beside_need(-0x40), 0, "Out of memory", Left::nothing, false},
         // The processor check itself, unchanged, with the FLAGS that an
         // 8086 and an 80286 store.
         {"an 8086", "/P8", 0, "Requires an 80386 or later", Left::nothing, false},
@@ -140,7 +151,7 @@ TEST(DosFailures, RunningTheLister)
         {"no memory to load the interpreter", "/F4B:1:8", 7, nullptr, Left::nothing, false},
         // Memory really too short: room for ROSTRUM.COM, none for the
         // interpreter once ROSTRUM.COM has given back what it can.
-        {"too little memory left for the interpreter", "/MD20", 7, nullptr, Left::nothing, false},
+        {"too little memory left for the interpreter", memory_beside_need(0x20), 7, nullptr, Left::nothing, false},
         {"no interpreter at its path", "/F4B:1:2", 5, nullptr, Left::nothing, false},
         {"an interpreter that cannot be loaded", "/F4B:1:B", 5, nullptr, Left::nothing, false},
         {"memory records damaged when memory is handed back", "/F4A:1:7", 0, "DOS memory-arena error",

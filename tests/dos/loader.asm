@@ -38,6 +38,8 @@
 ;                      mode 3 with the 8x8 font, 50 rows
 ;   /W                 every cell of the screen '#' in yellow on blue before
 ;                      the start
+;   /Ushape            the cursor shape (INT 10h function 01h) set before
+;                      the start, after any /A; /U2000 hides it
 ;   /Mparas            only about paras paragraphs left free for the start
 ;   /Tfile             the program's command tail is the bytes of file
 ;   /Efile             the program's environment entries are the bytes of
@@ -72,12 +74,13 @@
 ; sums up the run:
 ;   exit=XXXX exec=XXXX v00=same v04=same v23=same v24=same brk=BB:AA
 ;   shape=BBBB:AAAA pos=BBBB:AAAA free=BBBB:AAAA psp=XXXX calls=n
-;   fallible=n disk=n open=n [attr=XX]
+;   fallible=n disk=n open=n [left=XX..] [attr=XX]
 ; (B before the start, A after the end; pos is row * 100h + column,
 ; counted from 0; free is the largest free block in paragraphs; calls,
 ; fallible and disk count the program's calls, those that can fail and
 ; those that reach a disk, as the FF rules count them; open counts the
-; files it opened or created and did not close).
+; files it opened or created and did not close; left: with a console as
+; standard input, the bytes still waiting to be read, or none).
         cpu 386
         org 100h
 
@@ -177,6 +180,12 @@ note_before:
         je .filled
         call fill_screen
 .filled:
+        cmp byte [shape_on], 0
+        je .shaped
+        mov ah, 01h
+        mov cx, [shape_value]
+        int 10h
+.shaped:
         cmp byte [break_on], 0
         je .brk
         mov ax, 3301h
@@ -218,11 +227,37 @@ note_after:
         mov [pos_after], dx
         call largest_free
         mov [free_after], bx
-        ret
+        jmp note_left_keys
 note_same:                              ; ZF -> [si] = 1 same, 0 changed
         setz byte [si]
         inc si
         ret
+
+; What a program left for the next one to read from a console standard
+; input: the bytes function 0Bh says are waiting (the rest of a key read
+; only in part among them), read one by one, eight at most.
+note_left_keys:
+        mov ax, 4400h
+        xor bx, bx
+        int 21h
+        jc .r
+        and dl, 81h
+        cmp dl, 81h
+        jne .r
+        mov byte [left_known], 1
+        mov di, left_keys
+.next:  cmp di, left_keys + 8
+        jae .r
+        mov ah, 0Bh
+        int 21h
+        test al, al
+        jz .r
+        mov ah, 07h
+        int 21h
+        stosb
+        inc byte [left_count]
+        jmp .next
+.r:     ret
 
 cursor_now:                             ; CX shape, DX position on page 0
         mov ah, 03h
@@ -394,14 +429,14 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRIVXKkjBAMTELDGPWY"
+option_letters: db "FSCRIVXKkjBAMTELDGPWYU"
 option_count equ $ - option_letters
 option_handlers:
         dw option_rule, option_rule, option_rule, option_rule, option_rule, option_version
         dw option_extended
         dw option_key, option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
-        dw option_processor, option_fill, option_lose_stack
+        dw option_processor, option_fill, option_lose_stack, option_shape
 
 option_rule:                            ; AL = kind
         mov di, [rule_count]
@@ -510,6 +545,13 @@ option_attributes:                      ; /Gattr=NAME
 
 option_lose_stack:
         mov byte [lose_stack], 1
+        clc
+        ret
+
+option_shape:
+        call hex_number
+        mov [shape_value], ax
+        mov byte [shape_on], 1
         clc
         ret
 
@@ -1835,6 +1877,19 @@ write_summary:
         add si, NAME_SIZE
         loop .handle
         call log_decimal
+        cmp byte [left_known], 0
+        je .left_done
+        LOG_TEXT " left="
+        movzx cx, byte [left_count]
+        jcxz .nothing_left
+        mov si, left_keys
+.left:  lodsb
+        call log_hex8
+        loop .left
+        jmp .left_done
+.nothing_left:
+        LOG_TEXT "none"
+.left_done:
         cmp byte [attr_on], 0
         je .end
         LOG_TEXT " attr="
@@ -2032,6 +2087,11 @@ break_after:    resb 1
 video_mode_on:  resb 1
 video_mode:     resw 1
 fill_on:        resb 1
+shape_on:       resb 1
+shape_value:    resw 1
+left_known:     resb 1
+left_count:     resb 1
+left_keys:      resb 8
 lose_stack:     resb 1
 hog_on:         resb 1
 hog_keep:       resw 1

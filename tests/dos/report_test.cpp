@@ -197,7 +197,9 @@ TEST(DosCriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanw
                " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
     LoaderLog log = board.loader_log();
     std::vector<std::string> resets = log.calls_of(0x0D);
-    ASSERT_EQ(resets.size(), 1u);
+    // That reset, and the one once the unfinished bulletin is deleted.
+    ASSERT_EQ(resets.size(), 2u);
+    EXPECT_TRUE(resets[1].ends_with("= 0D00  ")) << resets[1];
     // The critical error during the reset, and the handler's answer 0: ignore.
     EXPECT_TRUE(resets[0].ends_with(" ! 0C")) << resets[0];
     auto reset = std::find(log.lines.begin(), log.lines.end(), resets[0]);

@@ -45,6 +45,14 @@ TEST(CompleteRun, TheArgumentsMakeTheBoardTitle)
     EXPECT_TRUE(board.read("TOPTEN.TXT").starts_with("THE GRIM WOLF'S DEN Top Ten Callers: \r\n"));
 }
 
+// The name and version, then the copyright, the licence and its warranty.
+const std::string version_text =
+    "rostrum 0.50\n"
+    "Copyright (c) 2026 The ROSTRUM authors\n"
+    "License MIT: see the LICENSE file that comes with it.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
 {
     struct Case {
@@ -54,7 +62,8 @@ TEST(Options, HelpAndVersionAloneAnswerAndRunNothing)
     };
     const Case cases[] = {
         {{"--help"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
-        {{"--version"}, "rostrum 0.50\n", ""},
+        {{"-h"}, "Usage: rostrum BOARD_NAME\n", "\nExit status: 0 when the bulletin is in place"},
+        {{"--version"}, version_text, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -88,7 +97,9 @@ TEST(Options, AnyOtherCommandTailIsTheBoardTitle)
         {{"--help", "me"}, "--HELP ME Top Ten Callers: \r\n"},
         {{"--Version"}, "--VERSION Top Ten Callers: \r\n"},
         {{" --help"}, "--HELP Top Ten Callers: \r\n"},
-        {{"-h"}, "-H Top Ten Callers: \r\n"},
+        {{"-h", "x"}, "-H X Top Ten Callers: \r\n"},
+        {{"-H"}, "-H Top Ten Callers: \r\n"},
+        {{"-=Dark", "Side=-"}, "-=DARK SIDE=- Top Ten Callers: \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);
@@ -124,10 +135,18 @@ TEST(Interpreter, ComspecNamesTheInterpreter)
                 "#!/bin/sh\nprintf '%s|' \"$@\" > ../interpreter-called\nexec /bin/sh \"$@\"\n", 0755);
     Options options;
     options.environment = {"comspec=/nowhere", "COMSPEC=" + interpreter, "COMSPEC=/nowhere"};
+    // An emulator that builds the program's environment itself keeps one
+    // entry of each name, the last: the first of two is then not there.
+    const bool last_of_a_name_only = !emulator().empty();
+    if (last_of_a_name_only)
+        options.environment.pop_back();
     Result result = run(board, options);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(board.read("../interpreter-called"), "-c|topten c10 240 >TOPTEN.TXT|");
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    if (last_of_a_name_only)
+        GTEST_SKIP() << "the first of two COMSPEC entries is not tried: " << emulator()
+                     << " runs the program and keeps only the last entry of one name";
 }
 
 TEST(Interpreter, TheListersComplaintsDoNotStopTheRun)

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,46 @@ Options traced(const std::vector<std::string>& arguments)
     options.wrapper = {strace_program, "-qq"};
     options.wrapper.insert(options.wrapper.end(), arguments.begin(), arguments.end());
     return options;
+}
+
+namespace {
+
+std::string link_target(const std::string& link)
+{
+    char target[4096] = {};
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// An emulator shows a process its own program as /proc/self/exe, but
+// another process's /proc/PID/exe is what the kernel runs: the emulator.
+// So a copy of this process, asked about from here, tells.
+std::string find_emulator()
+{
+    int held[2];
+    check(pipe(held) == 0, "pipe for the emulator probe");
+    pid_t copy = fork();
+    check(copy >= 0, "fork for the emulator probe");
+    if (copy == 0) {
+        close(held[1]);
+        char byte;
+        _exit(read(held[0], &byte, 1) < 0 ? 1 : 0);
+    }
+    close(held[0]);
+    std::string runs_copy = link_target("/proc/" + std::to_string(copy) + "/exe");
+    std::string runs_self = link_target("/proc/self/exe");
+    close(held[1]);
+    int status = 0;
+    waitpid(copy, &status, 0);
+    return runs_copy == runs_self ? std::string() : runs_copy;
+}
+
+}  // namespace
+
+const std::string& emulator()
+{
+    static const std::string found = find_emulator();
+    return found;
 }
 
 bool can_run_unprivileged()
@@ -387,7 +428,7 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
             dup2(open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         exec_program(options, environment);
     }
-    close(slave);
+    slave_ = slave;
 }
 
 Terminal::~Terminal()
@@ -397,6 +438,7 @@ Terminal::~Terminal()
         waitpid(child_, nullptr, 0);
     }
     close(master_);
+    close(slave_);
 }
 
 void Terminal::read_available(int timeout_ms)
@@ -450,6 +492,44 @@ int Terminal::finish(int timeout_ms)
     for (int i = 0; i < 5; ++i)
         read_available(20);
     return status_;
+}
+
+namespace {
+
+// The system call a process is blocked in and its first argument, as
+// /proc gives them ("0 0x0" for a read of descriptor 0 on x86-64).
+std::string system_call_of(const std::string& process)
+{
+    std::ifstream file("/proc/" + process + "/syscall");
+    std::string number;
+    std::string first_argument;
+    file >> number >> first_argument;
+    return number + " " + first_argument;
+}
+
+}  // namespace
+
+bool Terminal::wait_for_key_wait(int timeout_ms)
+{
+    // The number of read as /proc gives it, whatever the machine: this
+    // process is reading its own entry as it looks.
+    std::string read_number = system_call_of("self");
+    read_number = read_number.substr(0, read_number.find(' '));
+    std::string reading_input = read_number + " 0x0";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (system_call_of(std::to_string(child_)) != reading_input) {
+        if (!running() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        read_available(10);
+    }
+    return true;
+}
+
+int Terminal::pending_input() const
+{
+    int pending = -1;
+    ioctl(slave_, FIONREAD, &pending);
+    return pending;
 }
 
 termios Terminal::modes() const

@@ -51,7 +51,9 @@ inline const std::string test_terminal_entry =
     "rostrum-test|terminal of the tests,\n"
     "\tclear=<clear>, sgr0=<normal>, civis=<hide>, cnorm=<show>,\n"
     "rostrum-test-clear-only|terminal of the tests that cannot show a hidden cursor,\n"
-    "\tclear=<clear>, civis=<hide>,\n";
+    "\tclear=<clear>, civis=<hide>,\n"
+    "rostrum-test-padded|terminal of the tests whose sequences ask for padding,\n"
+    "\tclear=<clear>$<50>, sgr0=<normal>$<2*/>, civis=<hide>$<1.5>, cnorm=<show>$<x>,\n";
 
 struct Options {
     std::string program = ROSTRUM_PROGRAM;
@@ -92,6 +94,13 @@ bool have_strace();
 // Options that run the program under strace (quiet) with these arguments.
 Options traced(const std::vector<std::string>& arguments);
 
+// The program that runs the tests' programs when the machine does not run
+// them itself (qemu-user, through binfmt_misc, for another architecture's
+// build), empty when they run natively. Such an emulator answers for the
+// process it runs in ways a kernel would not, and the few tests that lean
+// on those answers skip, naming it.
+const std::string& emulator();
+
 std::string fixture(const std::string& name);
 // What a shell command writes to standard output.
 std::string output_of(const std::string& command);
@@ -127,6 +136,10 @@ public:
     // Waits for the program to end and reads the rest of the screen.
     int finish(int timeout_ms = 5000);
     termios modes() const;
+    // Waits until the program waits for a key: blocked reading the terminal.
+    bool wait_for_key_wait(int timeout_ms = 5000);
+    // How many bytes typed on the terminal no program has read yet.
+    int pending_input() const;
     // The terminal's modes before the program started.
     const termios& found() const { return found_; }
     pid_t pid() const { return child_; }
@@ -136,6 +149,7 @@ public:
 private:
     void read_available(int timeout_ms);
     int master_ = -1;
+    int slave_ = -1;  // kept open, for the input queue after the program ends
     pid_t child_ = -1;
     int status_ = -1;
     termios found_{};

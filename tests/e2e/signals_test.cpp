@@ -210,6 +210,9 @@ TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
 {
     if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the interpreter's process before its exec";
+    if (!emulator().empty())
+        GTEST_SKIP() << emulator() << " runs the program: /proc/PID/exe names it, not the program, "
+                     << "so a process held before its exec cannot be told from one after";
     // The process that is to become the interpreter is held right after it
     // lets signals in again, and is sent SIGTERM there: it dies of it, as
     // the interpreter would have, and the program goes on without a

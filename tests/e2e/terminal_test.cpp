@@ -31,6 +31,20 @@ std::string capability_of(const std::string& terminal, const std::string& name)
                                          << "/" << b.c_lflag;
 }
 
+// Waits until the program has turned the terminal's echo off for its key
+// wait: what is typed before then, the terminal itself echoes.
+bool echo_turned_off(Terminal& terminal)
+{
+    for (int tries = 0; tries < 500; ++tries) {
+        if ((terminal.modes().c_lflag & ECHO) == 0)
+            return true;
+        if (!terminal.running())
+            return false;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
 TEST(Terminal, CompleteRunClearsTheScreenAndShowsTheBanner)
 {
     Board board;
@@ -86,6 +100,9 @@ TEST(Terminal, OnlyWhatTheTerminalCanDoIsDrawn)
         {"no-such-terminal", banner_line()},  // no entry
         // A cursor that cannot be shown again is not hidden.
         {"rostrum-test-clear-only", "<clear>" + banner_line()},
+        // Padding delays are left out; "$<x>" is no delay, and stays.
+        {"rostrum-test-padded",
+         "<show>$<x><hide><normal><clear>" + banner_line() + "<show>$<x>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -116,6 +133,45 @@ TEST(Terminal, ARealTerminalGetsTheSequencesOfItsEntry)
     EXPECT_EQ(terminal.shown, show + hide + clear + banner_line() + show);
 }
 
+// What each terminal gets before the banner: the cursor shown (for the
+// lister), hidden, then the attributes reset and the screen cleared, as
+// its entry gives them but without padding: vt100's clear asks for 50 ms.
+TEST(Terminal, EveryTerminalIsClearedBeforeTheBannerWithoutPadding)
+{
+    struct Case {
+        std::string type;
+        std::string show;
+        std::string hide;
+        std::string clear;
+    };
+    const Case cases[] = {
+        {"vt100", "", "", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"vt102", "", "", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"vt220", "\x1b[?25h", "\x1b[?25l", "\x1b[m\x1b(B\x1b[H\x1b[J"},
+        {"linux", "\x1b[?25h\x1b[?0c", "\x1b[?25l\x1b[?1c", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"screen", "\x1b[34h\x1b[?25h", "\x1b[?25l", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"xterm", "\x1b[?12l\x1b[?25h", "\x1b[?25l", "\x1b(B\x1b[m\x1b[H\x1b[2J"},
+        {"xterm-256color", "\x1b[?12l\x1b[?25h", "\x1b[?25l", "\x1b(B\x1b[m\x1b[H\x1b[2J"},
+        {"tmux-256color", "\x1b[34h\x1b[?25h", "\x1b[?25l", "\x1b[m\x0f\x1b[H\x1b[J"},
+        {"rxvt", "\x1b[?25h", "\x1b[?25l", "\x1b[m\x0f\x1b[H\x1b[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        if (capability_of(c.type, "clear").empty()) {
+            ADD_FAILURE() << "no terminfo entry for " << c.type << " (ncurses-base)";
+            continue;
+        }
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.terminal_type = c.type;
+        Terminal terminal(board, options);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_EQ(terminal.shown, c.show + c.hide + c.clear + banner_line() + c.show);
+        EXPECT_EQ(terminal.shown.find('\0'), std::string::npos);
+    }
+}
+
 TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
 {
     Board board;
@@ -123,15 +179,64 @@ TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
     Terminal terminal(board, {});
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
     std::size_t after_prompt = terminal.shown.size();
-    // Typed during the pause: thrown away, not echoed.
+    // Typed during the pause, once echo is off: thrown away, not echoed.
+    ASSERT_TRUE(echo_turned_off(terminal));
     terminal.type("abc");
-    usleep(800 * 1000);
-    EXPECT_TRUE(terminal.running());
+    ASSERT_TRUE(terminal.wait_for_key_wait());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_EQ(terminal.shown.substr(after_prompt), "\r\n" + show_cursor);
     EXPECT_NE(terminal.shown.find("File not found in module ROSTRUM  at address "), std::string::npos);
     EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+}
+
+// An arrow, a function key, a letter in UTF-8: each sends several bytes,
+// all of them taken with the key, so that none is left for the shell.
+TEST(Terminal, TheKeyWaitLeavesNothingOfTheKey)
+{
+    struct Case {
+        const char* what;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"Up arrow", "\x1b[A"},
+        {"F1", "\x1bOP"},
+        {"F5", "\x1b[15~"},
+        {"a UTF-8 letter", "\xc3\xa9"},
+        {"a UTF-8 letter outside the first plane", "\xf0\x9f\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        board.lister("rm -f TOPTEN.TXT");
+        Terminal terminal(board, {});
+        ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+        ASSERT_TRUE(terminal.wait_for_key_wait());
+        terminal.type(c.key);
+        EXPECT_EQ(terminal.finish(), 1);
+        EXPECT_EQ(terminal.pending_input(), 0);
+        EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
+    }
+}
+
+// Nothing is changed once the report is out: a run left waiting for a key
+// (an unattended console) lets the next night's run do its work.
+TEST(Terminal, ARunWaitingForAKeyHoldsNoLock)
+{
+    Board board;
+    board.lister("if [ -e ../first-ran ]; then cat '" + std::string(ROSTRUM_FIXTURES) +
+                 "/listing_sample.txt'; else touch ../first-ran; rm -f TOPTEN.TXT; fi");
+    Terminal terminal(board, {});
+    ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
+    ASSERT_TRUE(terminal.wait_for_key_wait());
+    Result second = run(board);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_TRUE(terminal.running());
+    terminal.type("x");
+    EXPECT_EQ(terminal.finish(), 1);
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
 }
 
 TEST(Terminal, NoPromptWhenOutputIsRedirected)
@@ -177,8 +282,7 @@ TEST(Terminal, WithoutAControllingTerminalAReportWaitsForAKey)
     board.lister("rm -f TOPTEN.TXT");
     Terminal terminal(board, {}, Terminal::Redirect::not_controlling);
     ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
-    usleep(400 * 1000);
-    EXPECT_TRUE(terminal.running());
+    ASSERT_TRUE(terminal.wait_for_key_wait());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
     EXPECT_TRUE(terminal.shown.starts_with(show_cursor + hide_cursor + clear_sequence))
@@ -201,6 +305,25 @@ TEST(Terminal, TerminationDuringTheKeyWaitRestoresTheTerminal)
         EXPECT_TRUE(terminal.shown.ends_with(show_cursor));
         EXPECT_TRUE(same_modes(terminal.modes(), terminal.found()));
     }
+}
+
+// An ending signal that comes as the cursor is hidden after the lister,
+// at the hide sequence's write, still leaves it shown.
+TEST(Terminal, ASignalAsTheCursorIsHiddenLeavesItShown)
+{
+    if (!have_strace())
+        GTEST_SKIP() << "needs strace to send the signal at that write";
+    Board board;
+    board.lister_writes(fixture("listing_sample.txt"));
+    // The screen's second write is the hide after the lister's show.
+    Options options = traced({"-o", "/dev/null", "-P", "/dev/tty", "-e", "trace=write", "-e",
+                              "inject=write:signal=SIGTERM:when=2"});
+    Terminal terminal(board, options);
+    EXPECT_EQ(terminal.finish(), 128 + SIGTERM);
+    // Whether the hide went out or not, a show comes after the lister's.
+    ASSERT_TRUE(terminal.shown.starts_with(show_cursor)) << terminal.shown;
+    EXPECT_TRUE(terminal.shown.substr(show_cursor.size()).ends_with(show_cursor)) << terminal.shown;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
 }
 
 TEST(Terminal, CtrlCDoesNotStopTheRun)

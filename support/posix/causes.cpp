@@ -1,6 +1,8 @@
+// How the errno values of a POSIX system stand for the causes the error
+// table tells apart.
 #include <cerrno>
 
-#include "support/posix/posix_platform.h"
+#include "support/posix/platform.h"
 
 namespace rostrum {
 

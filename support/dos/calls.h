@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-namespace rostrum::dos {
+#include "support/dos/platform.h"
 
-using u8 = std::uint8_t;
-using u16 = std::uint16_t;
+namespace rostrum::dos {
 
 // The registers a call takes and gives; ES only comes back.
 struct RegisterBlock {
@@ -64,3 +63,27 @@ extern volatile std::uint8_t critical_error_busy;
 // The end of the program's stack, which is also the end of its memory.
 extern char __stack_top[];
 }
+
+namespace rostrum::dos {
+
+inline CallResult call(RegisterBlock& registers)
+{
+    return static_cast<CallResult>(dos_call(&registers));
+}
+
+CallResult call(u16 ax, u16 bx = 0, u16 cx = 0, u16 dx = 0);
+
+inline RegisterBlock video(u16 ax, u16 bx = 0, u16 cx = 0, u16 dx = 0)
+{
+    RegisterBlock registers{ax, bx, cx, dx};
+    video_call(&registers);
+    return registers;
+}
+
+// A word of the program segment prefix, which starts the program's segment.
+inline u16 prefix_word(u16 offset)
+{
+    return *reinterpret_cast<const volatile u16*>(offset);
+}
+
+}  // namespace rostrum::dos

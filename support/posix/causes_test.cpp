@@ -11,7 +11,7 @@
 
 #include "app/run.h"
 #include "fake_platform.h"
-#include "support/posix/posix_platform.h"
+#include "support/posix/platform.h"
 
 namespace rostrum {
 namespace {

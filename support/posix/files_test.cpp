@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/posix/posix_platform.h"
+#include "support/posix/platform.h"
 
 namespace rostrum {
 namespace {

@@ -1,30 +1,8 @@
-// The program entry of ROSTRUM.COM, reached from the start-up code, and the
-// few pieces of the C and C++ libraries the freestanding core still calls.
+// The few pieces of the C and C++ libraries the freestanding core still
+// calls, and the compiler may call for copies and fills.
 #include <cstddef>
 
-#include "app/run.h"
-#include "support/dos/dos_platform.h"
-
-namespace rostrum::dos {
-[[noreturn]] void end_after_arithmetic_fault(DosPlatform& platform);
-}
-
-namespace {
-
-rostrum::dos::DosPlatform the_platform;
-
-}  // namespace
-
-extern "C" [[noreturn]] void dos_main()
-{
-    rostrum::run(the_platform);
-}
-
-// Reached from the divide-error and overflow handlers.
-extern "C" [[noreturn]] void end_after_arithmetic_fault()
-{
-    rostrum::dos::end_after_arithmetic_fault(the_platform);
-}
+extern "C" [[noreturn]] void end_after_arithmetic_fault();
 
 extern "C" {
 

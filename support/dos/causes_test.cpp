@@ -1,6 +1,6 @@
 // How MS-DOS's failure answers become causes, and the error numbers they
 // give in each file step.
-#include "support/dos/dos_causes.h"
+#include "support/dos/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,8 @@ TEST(DosCauses, RefusalsByErrorCodeAndExtendedError)
         {0x06, 0x06, true, Cause::other},              // invalid handle
         {0x12, 0x12, true, Cause::other},              // no more files
         {0x50, 0x50, true, Cause::other},              // file exists
+        {0x27, 0x27, true, Cause::no_room},            // handle disk full
+        {0x20, 0x00, false, Cause::sharing_violation}, // the code itself says so
         {0x01, 0x00, false, Cause::other},
     };
     for (const Refusal& r : refusals)

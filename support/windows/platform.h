@@ -1,14 +1,19 @@
-// The platform on Linux and other POSIX systems.
+// The platform on Windows: plain Win32, no C runtime stdio.
+//
+// The folder's files share what is declared here. No system header is
+// included, so that the mapping of the system's error values can be built
+// and tested anywhere.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "support/platform.h"
 
 namespace rostrum {
 
-class PosixPlatform final : public Platform {
+class WindowsPlatform final : public Platform {
 public:
-    PosixPlatform(int argc, char** argv);
-
     StartUp start_up() override;
     ConsoleFlags console_flags() override;
     std::string_view command_tail() override;
@@ -35,18 +40,40 @@ public:
     CallSite call_site_of(const void* return_address) override;
 
     [[noreturn]] void exit_process(int status) override;
-
-private:
-    bool output_is_terminal();
-
-    char command_tail_[126];
-    std::size_t command_tail_length_ = 0;
-    std::size_t environment_size_ = 0;
-    int output_is_terminal_ = -1;  // not yet asked
 };
 
-// How a POSIX system's failure answers stand for the causes the error
-// table tells apart.
-Cause cause_of_errno(int error);
+// How Windows' last-error values stand for the causes the error table
+// tells apart.
+Cause cause_of_error(std::uint32_t error);
+
+namespace windows {
+
+// The longest path, in UTF-16 units, the platform hands to the system.
+inline constexpr std::size_t longest_path = 1024;
+
+// Names reach the platform as UTF-8 bytes; the system takes UTF-16.
+// False for a name that does not fit or is not UTF-8.
+bool wide_name(std::string_view name, wchar_t (&out)[longest_path]);
+
+// The cause of the calling thread's last error.
+Cause last_cause();
+
+// Standard output is the console (start.cpp).
+bool output_is_console();
+
+// The console (console.cpp): opened at start, the cursor shown for the
+// lister and hidden after it, put back when the console goes away.
+void open_screen();
+void show_cursor_for_lister();
+void hide_cursor();
+void restore_cursor_on_close();
+
+// Files (files.cpp): what an ending console event must remove, and the
+// lock, given up before the key wait so that a waiting run keeps no other
+// run out.
+void remove_replacement_on_close();
+void release_lock();
+
+}  // namespace windows
 
 }  // namespace rostrum

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "app/run.h"
-#include "support/posix/posix_platform.h"
+#include "support/posix/platform.h"
 
 namespace {
 
@@ -19,19 +19,24 @@ constexpr std::string_view usage =
     "Exit status: 0 when the bulletin is in place; 1 after a failure, which is\n"
     "reported on standard output and leaves TOPTEN.TXT as the lister left it.\n"
     "\n"
-    "  --help     show this help and exit (as the only argument)\n"
-    "  --version  show the version and exit (as the only argument)\n";
+    "  -h, --help  show this help and exit (as the only argument)\n"
+    "  --version   show the version and exit (as the only argument)\n";
 
-constexpr std::string_view version = "rostrum 0.50\n";
+constexpr std::string_view version =
+    "rostrum 0.50\n"
+    "Copyright (c) 2026 The ROSTRUM authors\n"
+    "License MIT: see the LICENSE file that comes with it.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// "--help" or "--version" alone answers and ends; any other command tail
-// is the board title.
+// "-h", "--help" or "--version" alone answers and ends; any other command
+// tail is the board title ("rostrum -h x" names a board "-H X").
 bool answered_option(int argc, char** argv)
 {
     if (argc != 2)
         return false;
     std::string_view argument = argv[1];
-    std::string_view answer = argument == "--help"      ? usage
+    std::string_view answer = argument == "--help" || argument == "-h" ? usage
                               : argument == "--version" ? version
                                                         : std::string_view{};
     if (answer.empty())

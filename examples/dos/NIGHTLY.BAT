@@ -1,0 +1,22 @@
+ECHO OFF
+REM The night's top ten callers bulletin for a DOS board.
+REM
+REM ROSTRUM runs in a work directory of its own: the lister's redirection
+REM empties TOPTEN.TXT before the lister runs, so a night that fails there
+REM would leave the board an empty bulletin. The bulletin is copied to the
+REM bulletin directory only when ROSTRUM ends with exit code 0; otherwise
+REM the board keeps its last good one. Standard input comes from NUL, so a
+REM report never waits for a key: the night goes on unattended.
+REM
+REM Put the board's own drive, directories and name in the lines below.
+C:
+IF NOT EXIST C:\BBS\WORK\NUL GOTO NOBULL
+CD \BBS\WORK
+ROSTRUM MUD_FLATS_BBS <NUL
+IF ERRORLEVEL 1 GOTO NOBULL
+COPY /B TOPTEN.TXT C:\BBS\BULLETIN\TOPTEN.TXT >NUL
+GOTO BULLDONE
+:NOBULL
+ECHO ROSTRUM failed: the published bulletin stays as it was
+:BULLDONE
+REM ... the rest of the night's work ...

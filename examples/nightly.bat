@@ -1,0 +1,37 @@
+@ECHO OFF
+REM NIGHTLY.BAT WORK_DIR BULLETIN_DIR BOARD_NAME
+REM
+REM The board's nightly bulletin on Windows, for the board's event or the
+REM Task Scheduler: runs ROSTRUM.EXE in WORK_DIR and publishes the TOPTEN.TXT
+REM it made to BULLETIN_DIR only when ROSTRUM ends with exit code 0. A failed
+REM night leaves the board its last good bulletin: the lister's redirection
+REM empties TOPTEN.TXT before the lister runs, so a bulletin made in place
+REM would be lost with the night. ROSTRUM.EXE and TOPTEN.EXE must be in
+REM WORK_DIR or on the PATH. Exit code 0 when the bulletin was published.
+SETLOCAL
+IF "%~3"=="" GOTO USAGE
+IF NOT EXIST "%~1\" GOTO NO_WORK_DIR
+CD /D "%~1"
+ROSTRUM.EXE %3
+IF ERRORLEVEL 1 GOTO FAILED
+REM Copied beside the published bulletin and moved over it, so that the
+REM board never shows half a bulletin.
+COPY /Y TOPTEN.TXT "%~2\TOPTEN.NEW" >NUL
+IF ERRORLEVEL 1 GOTO NOT_PUBLISHED
+MOVE /Y "%~2\TOPTEN.NEW" "%~2\TOPTEN.TXT" >NUL
+IF ERRORLEVEL 1 GOTO NOT_PUBLISHED
+ECHO %DATE% %TIME% nightly: bulletin published to %~2\TOPTEN.TXT
+EXIT /B 0
+:FAILED
+ECHO %DATE% %TIME% nightly: ROSTRUM failed; the published bulletin stays as it was
+EXIT /B 1
+:NOT_PUBLISHED
+IF EXIST "%~2\TOPTEN.NEW" DEL "%~2\TOPTEN.NEW"
+ECHO %DATE% %TIME% nightly: the bulletin could not be published to %~2; the published bulletin stays as it was
+EXIT /B 1
+:NO_WORK_DIR
+ECHO %DATE% %TIME% nightly: cannot enter %~1; the published bulletin stays as it was
+EXIT /B 1
+:USAGE
+ECHO usage: NIGHTLY.BAT WORK_DIR BULLETIN_DIR BOARD_NAME
+EXIT /B 2

@@ -1,0 +1,400 @@
+// ROSTRUM.EXE under wine as a black box: the bulletin, the interpreter and
+// its command line, the banner on redirected output, the reports, the lock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
+
+#include "cases/listing_cases.h"
+#include "wine_board.h"
+
+namespace rostrum::windows_tests {
+namespace {
+
+const std::string banner_line =
+    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100\r\n";
+const std::string yesterdays_bulletin = "yesterday's bulletin\r\n";
+
+bool no_temporary_file(const WineBoard& board)
+{
+    for (const std::string& name : board.names())
+        if (name != "TOPTEN.TXT")
+            return false;
+    return true;
+}
+
+TEST(CompleteRun, WritesTheBulletinAndTheBannerOnRedirectedOutput)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    Result result = board.run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(result.output, banner_line);
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+}
+
+TEST(CompleteRun, ATitleOutsideTheCodePageGetsAQuestionMarkForEachCharacter)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    WineRun run;
+    run.arguments = {"caf\u00e9_\u20ac_\u0101"};  // é is 82h in code page 437; € and ā are not there
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"),
+              cases::expected_bulletin("CAF\x82 ? ?", cases::sample_entries()));
+}
+
+TEST(CompleteRun, TheTitleIsTheCommandLineAsTheSystemGivesIt)
+{
+    // Wine quotes an argument with blanks in the command line it makes:
+    // the quotes are part of the tail, as on Windows.
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    WineRun run;
+    run.arguments = {"mud flats", "bbs"};
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"),
+              cases::expected_bulletin("\"MUD FLATS\" BBS", cases::sample_entries()));
+}
+
+TEST(CompleteRun, AQuotedProgramNameEndsAtItsClosingQuote)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    std::string folder = board.root() + "/Board Programs";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    {
+        std::ofstream copy(folder + "/ROSTRUM.EXE", std::ios::binary);
+        copy << cases::read_file(ROSTRUM_EXE);
+    }
+    WineRun run;
+    run.program = folder + "/ROSTRUM.EXE";
+    run.exact_tail = true;
+    run.tail = " mud_flats_bbs";
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Interpreter, GetsItsOwnNameQuotedThenTheSwitchAndTheListersCommandLine)
+{
+    // The stand-in lister as the interpreter: it tells the line it got and
+    // makes no TOPTEN.TXT.
+    WineBoard board;
+    std::string interpreter = WineBoard::windows_path(std::string(TEST_PROGRAMS) + "/topten.exe");
+    WineRun run;
+    run.comspec = interpreter;
+    Result result = board.run(run);
+    EXPECT_EQ(board.lister_command_line(), "\"" + interpreter + "\" /C topten c10 240 >TOPTEN.TXT");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("File not found")), std::string::npos)
+        << result.output;
+}
+
+TEST(Interpreter, TheSystemsCommandInterpreterRunsTheListerIntoTopten)
+{
+    // As wine spells it ("ComSpec"), and with no entry at all: cmd.exe from
+    // the system directory.
+    for (std::string comspec : {"", "-"}) {
+        SCOPED_TRACE("ComSpec " + comspec);
+        WineBoard board;
+        board.lister_writes(cases::sample_listing());
+        WineRun run;
+        run.comspec = comspec;
+        Result result = board.run(run);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(board.lister_command_line(), "topten c10 240 ");
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    }
+}
+
+TEST(Interpreter, OneThatCannotBeStartedLeavesTheBulletinAsItWas)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    WineRun run;
+    run.comspec = "C:\\none\\missing.exe";
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.find("ROSTRUM v0.50"), std::string::npos) << "no banner";
+    EXPECT_NE(result.output.find(report_line("Illegal function call")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), yesterdays_bulletin);
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+TEST(Reports, AnEmptyListingEndsWithTheReportAndStatusOne)
+{
+    WineBoard board;
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.substr(0, banner_line.size()), banner_line);
+    EXPECT_EQ(result.output.substr(banner_line.size(), 2), "\r\n");
+    EXPECT_EQ(result.output.find(report_line("Input past end of file")), banner_line.size() + 2)
+        << result.output;
+    EXPECT_EQ(result.output.find("Hit any key"), std::string::npos) << "no console, no key wait";
+    EXPECT_EQ(board.read("TOPTEN.TXT"), "") << "the lister's empty listing stays";
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+// The function at a report's address, by the symbols of the same build.
+std::string function_at(const std::string& output)
+{
+    std::size_t at = output.find(" at address ");
+    if (at == std::string::npos || output.size() < at + 21)
+        return "";
+    std::string site = output.substr(at + 12, 9);
+    unsigned long offset = std::stoul(site.substr(0, 4), nullptr, 16) << 16 |
+                           std::stoul(site.substr(5, 4), nullptr, 16);
+    char address[32];
+    std::snprintf(address, sizeof address, "0x%lx", 0x140000000UL + offset);
+    std::string command = std::string(ADDR2LINE) + " -f -C -e " + ROSTRUM_SYMBOLS + " " + address;
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        if (std::fgets(line, sizeof line, pipe))
+            answer = line;
+        pclose(pipe);
+    }
+    return answer.substr(0, answer.find('('));
+}
+
+TEST(Reports, TheAddressNamesTheFunctionWhoseStepFailed)
+{
+    WineBoard board;  // an empty listing: the reader fails
+    Result empty = board.run();
+    EXPECT_EQ(function_at(empty.output), "rostrum::read_caller_listing") << empty.output;
+    WineRun run;
+    run.comspec = "C:\\none\\missing.exe";
+    Result refused = board.run(run);
+    EXPECT_EQ(function_at(refused.output), "rostrum::run") << refused.output;
+}
+
+TEST(Reports, ADirectoryOrADeviceNamedToptenIsNeitherReadNorReplaced)
+{
+    WineBoard directory_board;
+    ASSERT_EQ(mkdir((directory_board.directory() + "/TOPTEN.TXT").c_str(), 0777), 0);
+    WineBoard device_board;  // the lister's listing goes into the device
+    ASSERT_EQ(symlink("/dev/null", (device_board.directory() + "/TOPTEN.TXT").c_str()), 0);
+    for (WineBoard* board : {&directory_board, &device_board}) {
+        board->lister_writes(cases::sample_listing());
+        Result result = board->run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+            << result.output;
+        EXPECT_EQ(board->names(), std::vector<std::string>{"TOPTEN.TXT"});
+    }
+}
+
+TEST(Reports, AReadOnlyBulletinIsRefusedWithTheListingKept)
+{
+    // The read-only attribute decides, also where the system would let this
+    // user write the file (root); cmd's redirection may or may not get in.
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", cases::sample_listing());
+    ASSERT_EQ(chmod((board.directory() + "/TOPTEN.TXT").c_str(), 0444), 0);
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+// The attributes as wine keeps them beside the file; -1 where this file
+// system keeps none.
+int dos_attributes(const std::string& path)
+{
+    char value[32] = {};
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    return n <= 0 ? -1 : static_cast<int>(std::strtol(value, nullptr, 0));
+}
+
+TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributes)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    WineRun attrib;
+    attrib.program = "cmd";
+    attrib.arguments = {"/c", "attrib", "+h", "+s", "TOPTEN.TXT"};
+    Result attributes_set = board.run(attrib);
+    ASSERT_EQ(attributes_set.status, 0) << attributes_set.output << attributes_set.errors;
+    // Wine keeps the system attribute of such a file, not hidden.
+    std::string path = board.directory() + "/TOPTEN.TXT";
+    int before = dos_attributes(path);
+    if (before < 0 || (before & 0x06) == 0)
+        GTEST_SKIP() << "this file system keeps no attributes for wine";
+    Result result = board.run();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(dos_attributes(path) & 0x06, before & 0x06) << "hidden and system, from " << before;
+}
+
+bool wait_for_file(const WineBoard& board, const std::string& name, bool present)
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (board.exists(name) != present) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.lister_sleeps(6000);  // time for the second run's start, also under load
+    WineRun first;
+    first.name = "first";
+    pid_t running = board.start(first);
+    ASSERT_TRUE(wait_for_file(board, "ROSTRUM.LCK", true));
+    ASSERT_TRUE(wait_for_file(board, "TOPTEN.TXT", true)) << "the first run's lister started";
+    WineRun second;
+    second.name = "second";
+    Result refused = board.run(second);
+    Result completed = board.wait(running, first);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output.find(report_line("Permission denied")), 2u) << refused.output;
+    EXPECT_EQ(refused.output.find("ROSTRUM v0.50"), std::string::npos) << "no banner";
+    EXPECT_EQ(completed.status, 0) << completed.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"}) << "the lock file is gone";
+}
+
+// The board directory on a file system of 64 KiB, a small tmpfs, for as
+// long as the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& directory) : directory_(directory)
+    {
+        mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            umount2(directory_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string directory_;
+    bool mounted_ = false;
+};
+
+TEST(Files, AFullDiskKeepsTheListingAndLeavesNoTemporaryFile)
+{
+    WineBoard board;
+    SmallDisk disk(board.directory());
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    board.lister_writes(cases::sample_listing());
+    // Room for the listing's one page and no more.
+    board.write("FILLER", std::string(64 * 1024 - 4096, 'x'));
+    Result result = board.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(report_line("Disk full")), std::string::npos) << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"FILLER", "TOPTEN.TXT"}));
+}
+
+// The Linux processes of wine's programs that run in the directory: the
+// run's own, started by this test.
+std::vector<pid_t> processes_in(const std::string& directory)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
+        if (!error && cwd == directory)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.lister_sleeps(30000);
+    WineRun killed;
+    killed.name = "killed";
+    pid_t running = board.start(killed);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(board.exists("ROSTRUM.LCK"));
+    for (pid_t process : processes_in(board.directory()))
+        kill(process, SIGKILL);
+    board.wait(running, killed);
+    EXPECT_TRUE(wait_for_file(board, "ROSTRUM.LCK", false)) << "the system deleted the lock file";
+
+    board.lister_sleeps(0);
+    Result next = board.run();
+    EXPECT_NE(next.output.find("ROSTRUM v0.50"), std::string::npos) << next.output;
+    EXPECT_EQ(next.output.find("Permission denied"), std::string::npos) << next.output;
+}
+
+TEST(Unprivileged, ADirectoryTheUserMayNotWriteKeepsTheListing)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "needs root to run as nobody";
+    if (!has_prefix_for_nobody())
+        GTEST_SKIP() << "nobody cannot reach the build, so has no wine prefix";
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    ASSERT_EQ(chmod(board.directory().c_str(), 0555), 0);
+    WineRun run;
+    run.unprivileged = true;
+    Result result = board.run(run);
+    chmod(board.directory().c_str(), 0777);
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+TEST(Unprivileged, AListingTheUserMayNotReadIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "needs root to run as nobody";
+    if (!has_prefix_for_nobody())
+        GTEST_SKIP() << "nobody cannot reach the build, so has no wine prefix";
+    // The interpreter's redirection cannot write it either: the lister's
+    // output goes nowhere and the file stays as it was.
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.write("TOPTEN.TXT", yesterdays_bulletin);
+    ASSERT_EQ(chmod((board.directory() + "/TOPTEN.TXT").c_str(), 0), 0);
+    WineRun run;
+    run.unprivileged = true;
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_NE(result.output.find(report_line("Path/File access error")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), yesterdays_bulletin);
+    EXPECT_TRUE(no_temporary_file(board));
+}
+
+}  // namespace
+}  // namespace rostrum::windows_tests

@@ -1,0 +1,137 @@
+// ROSTRUM.EXE on a console: wine's, drawn in tmux, read back from the
+// console buffer by the tests' runner after the run, keys typed into the
+// console input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "cases/listing_cases.h"
+#include "wine_board.h"
+
+namespace rostrum::windows_tests {
+namespace {
+
+const std::string banner =
+    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100";
+
+bool have_tmux()
+{
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// The rows with their call site masked, the blank rows at the bottom cut.
+std::vector<std::string> shown(std::vector<std::string> rows)
+{
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    for (std::string& row : rows) {
+        std::size_t at = row.find(" at address ");
+        if (at != std::string::npos && row.size() >= at + 21)
+            row.replace(at + 12, 9, "SSSS:OOOO");
+    }
+    return rows;
+}
+
+TEST(Console, ACompleteRunClearsTheScreenShowsTheBannerAndPutsTheCursorBack)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    Screen screen = board.run_on_console({});
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(shown(screen.rows), std::vector<std::string>{banner}) << "nothing else is left";
+    EXPECT_EQ(screen.cursor.substr(0, 21), "cursor 0,1 visible 1 ") << screen.cursor;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+}
+
+TEST(Console, AReportWaitsForAKeyAfterTheKeysTypedBeforeAndAShiftKeyAlone)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    // A key typed while the lister runs is thrown away; a shift key alone
+    // is not a key; the next one ends the wait.
+    WineBoard board;
+    board.lister_sleeps(1500);
+    Screen screen = board.run_on_console({"-k", "500:x", "-k", "prompt:^", "-k", "1000:y"});
+    EXPECT_EQ(screen.status, 1);
+    EXPECT_FALSE(screen.ended_early) << "the run waited for the last key";
+    std::vector<std::string> expected = {
+        banner, "", "Input past end of file in module ROSTRUM  at address SSSS:OOOO", "",
+        "Hit any key to return to system"};
+    EXPECT_EQ(shown(screen.rows), expected);
+    EXPECT_EQ(screen.cursor.substr(0, 21), "cursor 0,5 visible 1 ") << screen.cursor;
+}
+
+TEST(Console, TheListerSeesTheCursorAndTheEndPutsBackTheShapeFound)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    Screen screen = board.run_on_console({"-h"});
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(board.lister_cursor(), "visible 1 size 50");
+    EXPECT_EQ(screen.cursor, "cursor 0,1 visible 0 size 50");
+}
+
+TEST(Console, TheFirstKeyEndsTheWait)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    Screen screen = board.run_on_console({"-k", "prompt:x", "-k", "5000:"});
+    EXPECT_EQ(screen.status, 1);
+    EXPECT_TRUE(screen.ended_early) << "the run ended on the first key";
+    EXPECT_EQ(screen.input_left, 0) << "the key's release is taken too";
+}
+
+TEST(Console, TheKeyWaitKeepsNoOtherRunOut)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    Result second;
+    Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
+        if (terminal.wait_for("Hit any key to return to system")) {
+            WineRun other;
+            other.name = "second";
+            second = board.run(other);
+        }
+        terminal.send_keys("x");
+    });
+    EXPECT_EQ(screen.status, 1);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.output.find(report_line("Input past end of file")), std::string::npos)
+        << second.output;
+}
+
+TEST(Console, CtrlCTypedAtThePromptIsNoKey)
+{
+    // (Wine's console takes a Ctrl-C from the terminal only while a program
+    // reads the console input, which the stand-in lister does not.)
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    bool prompt_shown = false, waited_after_ctrl_c = false;
+    Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
+        prompt_shown = terminal.wait_for("Hit any key to return to system");
+        // Past the pause and the flush before the key wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        terminal.send_keys("C-c");
+        // Nothing to wait for: the run must still be there a while later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        waited_after_ctrl_c = !terminal.run_ended();
+        terminal.send_keys("x");
+    });
+    EXPECT_TRUE(prompt_shown);
+    EXPECT_TRUE(waited_after_ctrl_c) << "Ctrl-C neither ended the run nor its key wait";
+    EXPECT_EQ(screen.status, 1);
+    ASSERT_GE(screen.rows.size(), 3u);
+    EXPECT_EQ(shown(screen.rows)[2], "Input past end of file in module ROSTRUM  at address SSSS:OOOO");
+}
+
+}  // namespace
+}  // namespace rostrum::windows_tests

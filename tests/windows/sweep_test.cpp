@@ -1,0 +1,95 @@
+// Every fallible system call of a complete run failed in turn, with each of
+// the errors that matter: the run ends with status 1 and a report, or (the
+// lock alone may fail and the run go on) completes; TOPTEN.TXT is
+// yesterday's bulletin, the whole listing or the whole new bulletin, as far
+// as the run got, and no temporary file is left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "cases/listing_cases.h"
+#include "wine_board.h"
+
+namespace rostrum::windows_tests {
+namespace {
+
+const std::string banner_line =
+    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100\r\n";
+const std::string yesterdays_bulletin = "yesterday's bulletin\r\n";
+
+// The calls a complete run makes, by name, in order.
+std::vector<std::string> calls_of_a_complete_run()
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    WineRun run;
+    run.program = ROSTRUM_FAULTS_EXE;
+    run.environment = {"ROSTRUM_CALLS=1"};
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::vector<std::string> calls;
+    std::istringstream lines(result.errors);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string call, number, name;
+        if (words >> call >> number >> name && call == "call")
+            calls.push_back(name);
+    }
+    return calls;
+}
+
+class FaultSweep : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
+{
+    const unsigned error = GetParam();
+    std::vector<std::string> calls = calls_of_a_complete_run();
+    ASSERT_GE(calls.size(), 10u) << "the lock, the interpreter, the listing and the bulletin";
+    ASSERT_EQ(calls.front(), "CreateFileW") << "the lock first";
+    ASSERT_EQ(calls.back(), "MoveFileExW") << "the bulletin put in place last";
+    const std::size_t lister_call = static_cast<std::size_t>(
+        std::find(calls.begin(), calls.end(), "CreateProcessW") - calls.begin()) + 1;
+    const std::string bulletin = fixture("bulletin_mud_flats.bin");
+    unsigned reports = 0;
+    for (std::size_t n = 1; n <= calls.size(); ++n) {
+        SCOPED_TRACE("call " + std::to_string(n) + " " + calls[n - 1] + " failed with " +
+                     std::to_string(error));
+        WineBoard board;
+        board.lister_writes(cases::sample_listing());
+        board.write("TOPTEN.TXT", yesterdays_bulletin);
+        WineRun run;
+        run.program = ROSTRUM_FAULTS_EXE;
+        run.environment = {"ROSTRUM_FAIL=" + std::to_string(n) + ":" + std::to_string(error)};
+        Result result = board.run(run);
+        std::string left = board.read("TOPTEN.TXT");
+        EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+        if (result.status == 0) {
+            EXPECT_EQ(n, 1u) << "only a failed lock lets the run go on";
+            EXPECT_EQ(left, bulletin);
+            EXPECT_EQ(result.output, banner_line);
+            continue;
+        }
+        ++reports;
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_NE(result.output.find(" in module ROSTRUM  at address "), std::string::npos)
+            << result.output;
+        // The last call puts the bulletin in place: any failure leaves what
+        // was there before, yesterday's bulletin until the lister has run,
+        // then the lister's listing.
+        bool lister_ran = n > lister_call;
+        EXPECT_EQ(left, lister_ran ? cases::sample_listing() : yesterdays_bulletin);
+        if (n == 1) {
+            EXPECT_TRUE(error == 32 || error == 33) << "a lock held elsewhere, and only that, ends it";
+            EXPECT_EQ(result.output.find(report_line("Permission denied")), 2u) << result.output;
+            EXPECT_EQ(left, yesterdays_bulletin) << "before the lister";
+        }
+    }
+    EXPECT_GE(reports, calls.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FaultSweep, ::testing::Values(5u, 32u, 33u, 112u, 29u),
+                         [](const auto& info) { return "Error" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace rostrum::windows_tests

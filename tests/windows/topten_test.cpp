@@ -1,0 +1,131 @@
+// TOPTEN.EXE under wine lists what the Linux topten lists, byte for byte,
+// and a complete run of ROSTRUM.EXE with it gives the Linux run's bulletin.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cases/listing_cases.h"
+#include "wine_board.h"
+
+namespace rostrum::windows_tests {
+namespace {
+
+using cases::read_file;
+
+// A Linux program in the directory, its standard output kept.
+Result run_on_linux(const std::string& directory, std::vector<std::string> command,
+                    std::vector<std::string> environment)
+{
+    std::string output = directory + "/../linux-stdout";
+    std::string errors = directory + "/../linux-stderr";
+    environment.push_back("PATH=" + directory + "/../linux-bin:/usr/bin:/bin");
+    pid_t child = fork();
+    if (child == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (chdir(directory.c_str()) != 0 || in < 0 || out < 0 || err < 0)
+            _exit(122);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> arguments;
+        for (std::string& argument : command)
+            arguments.push_back(argument.data());
+        arguments.push_back(nullptr);
+        std::vector<char*> entries;
+        for (std::string& entry : environment)
+            entries.push_back(entry.data());
+        entries.push_back(nullptr);
+        execve(arguments[0], arguments.data(), entries.data());
+        _exit(122);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, read_file(output), read_file(errors)};
+}
+
+struct ListerCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+};
+
+TEST(Topten, ListsTheSameBytesAsOnLinux)
+{
+    const ListerCase cases[] = {
+        {{"c10", "240"}, {"TOPTEN_TODAY=2026-12-20"}},
+        {{"c3", "7"}, {"TOPTEN_TODAY=2026-12-20"}},
+        {{"c10", "0"}, {"TOPTEN_TODAY=2026-12-20", "TOPTEN_EXCLUDE=OTHER.EXC"}},
+        {{"c99", "240"}, {"TOPTEN_TODAY=2026-12-20", "TOPTEN_LOG=OTHER.LOG"}},
+        {{"c0", "240"}, {}},
+        {{"c10"}, {}},
+        {{"--version"}, {}},
+    };
+    for (const ListerCase& lister_case : cases) {
+        std::string shown;
+        for (const std::string& argument : lister_case.arguments)
+            shown += argument + " ";
+        SCOPED_TRACE(shown);
+        WineBoard board;
+        board.write("CALLERS.LOG", read_file(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG"));
+        board.write("TOPTEN.EXC", read_file(std::string(ROSTRUM_EXAMPLES) + "/TOPTEN.EXC"));
+        board.write("OTHER.LOG", "2026-12-19 Jo Bloggs\n2026-12-20 10:00 Jo Bloggs\n");
+        board.write("OTHER.EXC", "Jo Bloggs\n");
+        std::vector<std::string> command = {TOPTEN_LINUX};
+        command.insert(command.end(), lister_case.arguments.begin(), lister_case.arguments.end());
+        Result linux_run = run_on_linux(board.directory(), command, lister_case.environment);
+        WineRun run;
+        run.program = TOPTEN_EXE;
+        run.arguments = lister_case.arguments;
+        run.environment = lister_case.environment;
+        Result windows_run = board.run(run);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        EXPECT_EQ(windows_run.output, linux_run.output);
+        EXPECT_EQ(windows_run.errors, linux_run.errors);
+    }
+}
+
+TEST(Topten, AMissingLogIsToldInTheSystemsWords)
+{
+    WineBoard board;
+    WineRun run;
+    run.program = TOPTEN_EXE;
+    run.arguments = {"c10", "240"};
+    Result result = board.run(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("topten: cannot read CALLERS.LOG: ", 0), 0u) << result.errors;
+    EXPECT_EQ(result.errors.back(), '\n');
+}
+
+TEST(Topten, ROSTRUMEXEWithTOPTENEXEMakesTheLinuxRunsBulletin)
+{
+    WineBoard board;
+    board.write("CALLERS.LOG", read_file(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG"));
+    // In the board directory, which the interpreter searches first.
+    board.write("topten.exe", read_file(TOPTEN_EXE));
+    WineRun run;
+    run.environment = {"TOPTEN_TODAY=2026-12-20"};
+    Result windows_run = board.run(run);
+    ASSERT_EQ(windows_run.status, 0) << windows_run.output;
+
+    std::string linux_board = board.root() + "/linux-board";
+    std::string linux_bin = board.root() + "/linux-bin";
+    ASSERT_EQ(mkdir(linux_board.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(linux_bin.c_str(), 0777), 0);
+    ASSERT_EQ(symlink(TOPTEN_LINUX, (linux_bin + "/topten").c_str()), 0);
+    std::ofstream(linux_board + "/CALLERS.LOG", std::ios::binary)
+        << read_file(std::string(ROSTRUM_EXAMPLES) + "/CALLERS.LOG");
+    Result linux_run = run_on_linux(linux_board, {ROSTRUM_LINUX, "mud_flats_bbs"},
+                                    {"TOPTEN_TODAY=2026-12-20"});
+    ASSERT_EQ(linux_run.status, 0) << linux_run.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), read_file(linux_board + "/TOPTEN.TXT"));
+    EXPECT_EQ(windows_run.output, linux_run.output);
+}
+
+}  // namespace
+}  // namespace rostrum::windows_tests

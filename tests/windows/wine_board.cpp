@@ -1,0 +1,382 @@
+#include "wine_board.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iconv.h>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace rostrum::windows_tests {
+
+namespace {
+
+constexpr const char* nobody = "65534";
+
+void check(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void remove_tree(const std::string& path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR* directory = opendir(path.c_str())) {
+            while (dirent* entry = readdir(directory)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    remove_tree(path + "/" + name);
+            }
+            closedir(directory);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::string quoted_for_shell(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The program's arguments as wine gets them: through the runner when the
+// command line must be exact.
+std::vector<std::string> command_for(const WineRun& run)
+{
+    std::vector<std::string> command = {WINE_PROGRAM};
+    if (run.exact_tail || !run.comspec.empty()) {
+        command.push_back(RUNNER_EXE);
+    } else {
+        command.push_back(run.program);
+        command.insert(command.end(), run.arguments.begin(), run.arguments.end());
+    }
+    if (run.unprivileged)
+        command.insert(command.begin(), {"/usr/bin/setpriv", std::string("--reuid=") + nobody,
+                                         std::string("--regid=") + nobody, "--clear-groups"});
+    return command;
+}
+
+// The runner's command line: the program's Windows name, quoted, then the
+// tail or the arguments joined by blanks.
+std::string runner_command_line(const WineRun& run)
+{
+    std::string line = "\"" + WineBoard::windows_path(run.program) + "\"";
+    if (run.exact_tail)
+        return line + utf8_from_cp437(run.tail);
+    for (const std::string& argument : run.arguments)
+        line += " " + argument;
+    return line;
+}
+
+}  // namespace
+
+std::string report_line(const std::string& message)
+{
+    return message + " in module ROSTRUM  at address ";
+}
+
+std::string fixture(const std::string& name)
+{
+    return slurp(std::string(ROSTRUM_FIXTURES) + "/" + name);
+}
+
+std::string utf8_from_cp437(const std::string& bytes)
+{
+    iconv_t converter = iconv_open("UTF-8", "CP437");
+    check(converter != reinterpret_cast<iconv_t>(-1), "iconv_open");
+    std::string in = bytes;
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t from_left = in.size();
+    std::size_t to_left = out.size();
+    std::size_t done = iconv(converter, &from, &from_left, &to, &to_left);
+    iconv_close(converter);
+    check(done != static_cast<std::size_t>(-1), "iconv");
+    out.resize(out.size() - to_left);
+    return out;
+}
+
+bool running_as_root()
+{
+    return geteuid() == 0;
+}
+
+bool has_prefix_for_nobody()
+{
+    return access((std::string(WINE_PREFIX_NOBODY) + "/drive_c").c_str(), F_OK) == 0;
+}
+
+WineBoard::WineBoard()
+{
+    char pattern[] = "/tmp/rostrum-wine-XXXXXX";
+    check(mkdtemp(pattern) != nullptr, "mkdtemp");
+    root_ = pattern;
+    directory_ = root_ + "/board";
+    // Open to every user, so that a test may run the program unprivileged.
+    check(chmod(root_.c_str(), 0755) == 0, "chmod");
+    check(mkdir(directory_.c_str(), 0777) == 0 && chmod(directory_.c_str(), 0777) == 0, "mkdir");
+}
+
+WineBoard::~WineBoard()
+{
+    remove_tree(root_);
+}
+
+std::string WineBoard::windows_path(const std::string& path)
+{
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+void WineBoard::lister_writes(const std::string& listing)
+{
+    std::string path = root_ + "/listing.bin";
+    std::ofstream(path, std::ios::binary) << listing;
+    chmod(path.c_str(), 0644);
+    lister_environment_.push_back("ROSTRUM_TEST_LISTING=" + windows_path(path));
+}
+
+void WineBoard::lister_sleeps(int milliseconds)
+{
+    std::erase_if(lister_environment_,
+                  [](const std::string& entry) { return entry.starts_with("ROSTRUM_TEST_SLEEP="); });
+    lister_environment_.push_back("ROSTRUM_TEST_SLEEP=" + std::to_string(milliseconds));
+}
+
+std::string WineBoard::lister_command_line() const
+{
+    return slurp(root_ + "/lister-command-line");
+}
+
+std::string WineBoard::lister_cursor() const
+{
+    return slurp(root_ + "/lister-cursor");
+}
+
+void WineBoard::write(const std::string& name, const std::string& content) const
+{
+    std::string path = directory_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    chmod(path.c_str(), 0666);
+}
+
+std::string WineBoard::read(const std::string& name) const
+{
+    return slurp(directory_ + "/" + name);
+}
+
+bool WineBoard::exists(const std::string& name) const
+{
+    return access((directory_ + "/" + name).c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> WineBoard::names() const
+{
+    std::vector<std::string> names;
+    if (DIR* directory = opendir(directory_.c_str())) {
+        while (dirent* entry = readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(directory);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> WineBoard::environment_for(const WineRun& run) const
+{
+    std::vector<std::string> environment = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + root_,
+        "LANG=C.UTF-8",
+        "WINEDEBUG=-all",
+        std::string("WINEPREFIX=") + (run.unprivileged ? WINE_PREFIX_NOBODY : WINE_PREFIX),
+        std::string("WINEPATH=") + windows_path(TEST_PROGRAMS),
+        "ROSTRUM_TEST_RECORD=" + windows_path(root_ + "/lister-command-line"),
+        "ROSTRUM_TEST_CURSOR=" + windows_path(root_ + "/lister-cursor"),
+    };
+    environment.insert(environment.end(), lister_environment_.begin(), lister_environment_.end());
+    if (run.exact_tail || !run.comspec.empty())
+        environment.push_back("ROSTRUM_TEST_COMMAND=" + runner_command_line(run));
+    if (!run.comspec.empty())
+        environment.push_back("ROSTRUM_TEST_COMSPEC=" + run.comspec);
+    environment.insert(environment.end(), run.environment.begin(), run.environment.end());
+    return environment;
+}
+
+pid_t WineBoard::start(const WineRun& run) const
+{
+    std::vector<std::string> command = command_for(run);
+    std::vector<std::string> environment = environment_for(run);
+    std::string output = root_ + "/stdout" + run.name;
+    std::string errors = root_ + "/stderr" + run.name;
+    pid_t child = fork();
+    check(child >= 0, "fork");
+    if (child == 0) {
+        if (chdir(directory_.c_str()) != 0)
+            _exit(122);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(122);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setsid();  // no controlling terminal: wine makes no console
+        std::vector<char*> arguments;
+        for (std::string& argument : command)
+            arguments.push_back(argument.data());
+        arguments.push_back(nullptr);
+        std::vector<char*> entries;
+        for (std::string& entry : environment)
+            entries.push_back(entry.data());
+        entries.push_back(nullptr);
+        execve(arguments[0], arguments.data(), entries.data());
+        _exit(122);
+    }
+    return child;
+}
+
+Result WineBoard::wait(pid_t child, const WineRun& run) const
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = slurp(root_ + "/stdout" + run.name);
+    result.errors = slurp(root_ + "/stderr" + run.name);
+    return result;
+}
+
+Result WineBoard::run(const WineRun& run) const
+{
+    return wait(start(run), run);
+}
+
+std::string Terminal::capture() const
+{
+    std::string command = "tmux -L " + socket_ + " capture-pane -p 2>/dev/null";
+    std::string shown;
+    if (FILE* pane = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pane)) > 0)
+            shown.append(buffer, n);
+        pclose(pane);
+    }
+    return shown;
+}
+
+bool Terminal::wait_for(const std::string& text) const
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (capture().find(text) == std::string::npos) {
+        if (run_ended() || std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void Terminal::send_keys(const std::string& keys) const
+{
+    std::system(("tmux -L " + socket_ + " send-keys " + keys + " >/dev/null 2>&1").c_str());
+}
+
+bool Terminal::run_ended() const
+{
+    return access(status_file_.c_str(), F_OK) == 0;
+}
+
+Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
+                                 const WineRun& run,
+                                 const std::function<void(const Terminal&)>& meanwhile) const
+{
+    WineRun on_console = run;
+    on_console.exact_tail = true;
+    if (on_console.tail.empty())
+        for (const std::string& argument : run.arguments)
+            on_console.tail += " " + argument;
+    std::string script = root_ + "/console.sh";
+    std::string status_file = root_ + "/console-status";
+    {
+        std::ofstream out(script, std::ios::binary);
+        // A Ctrl-C typed on the terminal must not end the shell: a handler,
+        // since an ignored SIGINT would be handed on to wine.
+        out << "trap 'true' INT\n"
+            << "cd " << quoted_for_shell(directory_) << " || exit\n"
+            << "echo 'left on the screen before the run'\n";
+        for (const std::string& entry : environment_for(on_console))
+            out << "export " << quoted_for_shell(entry) << "\n";
+        out << quoted_for_shell(WINE_PROGRAM) << " " << quoted_for_shell(RUNNER_EXE) << " -c";
+        for (const std::string& option : runner_options)
+            out << " " << quoted_for_shell(option);
+        out << " -s " << quoted_for_shell(windows_path(root_ + "/SCREEN.TXT"))
+            << "; echo $? > " << quoted_for_shell(status_file + ".new")
+            << " && mv " << quoted_for_shell(status_file + ".new") << " "
+            << quoted_for_shell(status_file) << "\nsleep 60\n";
+    }
+    std::string socket = "rostrum-wine-" + std::to_string(getpid()) + "-" +
+                         root_.substr(root_.size() - 6);
+    // The terminal's own input and output are the console; the runner puts
+    // the program on it.
+    std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 " +
+                          quoted_for_shell("sh " + quoted_for_shell(script)) + " 2>&1";
+    check(std::system(command.c_str()) == 0, "tmux new-session");
+    if (meanwhile)
+        meanwhile(Terminal(socket, status_file));
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (access(status_file.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+
+    Screen screen;
+    std::string status = slurp(status_file);
+    screen.status = status.empty() ? -1 : std::atoi(status.c_str());
+    std::istringstream lines(slurp(root_ + "/SCREEN.TXT"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("cursor "))
+            screen.cursor = line;
+        else if (line.starts_with("ended early "))
+            screen.ended_early = line == "ended early 1";
+        else if (line.starts_with("input left "))
+            screen.input_left = std::atoi(line.c_str() + 11);
+        else
+            screen.rows.push_back(line);
+    }
+    return screen;
+}
+
+}  // namespace rostrum::windows_tests
