@@ -8,14 +8,15 @@ seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 CXX=${FUZZ_CXX:-clang++} cmake -S "$top" -B "$build" -DROSTRUM_FUZZ=ON -DROSTRUM_TESTS=OFF >/dev/null
-cmake --build "$build" -j --target listing_fuzz tail_fuzz
-for target in listing tail; do
+cmake --build "$build" -j --target listing_fuzz tail_fuzz caller_log_fuzz
+for target in listing tail caller_log; do
     # New inputs the fuzzer finds go to a work corpus beside the build.
     work="$build/corpus-$target"
     mkdir -p "$work"
     case $target in
         listing) max_len=40000 ;;
         tail) max_len=200 ;;
+        caller_log) max_len=1100 ;;
     esac
     echo "fuzzing $target for $seconds s"
     status=0

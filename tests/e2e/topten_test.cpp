@@ -71,19 +71,20 @@ TEST(Topten, RefusesWithOneLineAndNoListing)
         Options options;
         std::string error;
     };
+    const std::string usage =
+        "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n";
     const Case cases[] = {
         {topten({"c10", "240"}), "topten: cannot read CALLERS.LOG: No such file or directory\n"},
         {topten({"c10", "240"}, {"TOPTEN_LOG=/nowhere/log"}),
          "topten: cannot read /nowhere/log: No such file or directory\n"},
-        {topten({"c0", "240"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        {topten({"c100", "240"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        {topten({"10", "-1"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        {topten({"c10"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        {topten({"c10", ""}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        {topten({"c10", "0000000030"}),
-         "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        {topten({"c", "30"}), "topten: usage: topten c<N> <DAYS>  (N callers, 1 to 99; the last DAYS days, 0 for all)\n"},
-        // A log that cannot be read: a directory, or a read that fails partway.
+        {topten({"c0", "240"}), usage},
+        {topten({"c100", "240"}), usage},
+        {topten({"10", "-1"}), usage},
+        {topten({"c10"}), usage},
+        {topten({"c10", ""}), usage},
+        {topten({"c10", "0000000030"}), usage},
+        {topten({"c", "30"}), usage},
+        // A log that cannot be read (a read that fails partway: below).
         {topten({"c10", "240"}, {"TOPTEN_LOG=.."}), "topten: cannot read ..: Is a directory\n"},
     };
     for (const Case& refused : cases) {
@@ -330,6 +331,22 @@ TEST(Topten, ALogWithoutASingleCallIsAFailure)
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, c.diagnostics + "topten: CALLERS.LOG holds no call\n");
     }
+}
+
+// Run by rostrum: the listing stays empty, and the bulletin is not made of
+// an empty ranking.
+TEST(Topten, ALogWithoutACallLeavesRostrumNoListing)
+{
+    Board board;
+    board.lister("exec '" + std::string(TOPTEN_PROGRAM) + "' \"$@\"");
+    board.write("CALLERS.LOG", "");
+    Options options;
+    options.environment = {"TOPTEN_TODAY=2026-12-22"};
+    Result result = run(board, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(without_address(result.output), expected_output("Input past end of file"));
+    EXPECT_EQ(board.read("TOPTEN.TXT"), "");
+    EXPECT_NE(result.errors.find("topten: CALLERS.LOG holds no call\n"), std::string::npos) << result.errors;
 }
 
 TEST(Topten, ALogWithCallsNoneRankedIsAQuietBoard)
