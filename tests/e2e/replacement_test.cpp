@@ -241,6 +241,9 @@ TEST(StandardInputClosed, DescriptorZeroServesAsAnyOther)
 {
     if (!have_strace())
         GTEST_SKIP() << "needs strace to see what descriptor 0 became";
+    if (!emulator().empty())
+        GTEST_SKIP() << emulator() << " runs the program and opens files of its own first, "
+                     << "so descriptor 0 is the emulator's, not the program's";
     // With no standard input, the first file the program opens gets
     // descriptor 0: the directory it locks, or, where the lock is refused,
     // the listing and then the replacement.

@@ -305,6 +305,9 @@ TEST(Signals, AHangUpAtStartUpUnderNohupDoesNotEndTheRun)
     const char* nohup = "/usr/bin/nohup";
     if (!have_strace() || access(nohup, X_OK) != 0)
         GTEST_SKIP() << "needs nohup, and strace to send the signal at the moment";
+    if (!emulator().empty())
+        GTEST_SKIP() << emulator() << " runs the program: strace sees the emulator's own "
+                     << "signal calls, not the program's, so the moment cannot be chosen";
     // SIGHUP comes right as the program sets its handler for it, before it
     // has seen that it found it ignored and put that back.
     Board board;
