@@ -1,8 +1,5 @@
 #include "listing_cases.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace rostrum::cases {
 namespace {
 
@@ -159,15 +156,9 @@ std::string expected_bulletin(std::string_view title, const Entries& entries)
     return bulletin;
 }
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
 std::string sample_listing()
 {
-    return read_file(ROSTRUM_FIXTURES "/listing_sample.txt");
+    return test_files::fixture("listing_sample.txt");
 }
 
 Entries sample_entries()

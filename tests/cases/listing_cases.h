@@ -2,6 +2,8 @@
 // table, run through the Linux program and through ROSTRUM.COM alike.
 #pragma once
 
+#include "common/files.h"
+
 #include <array>
 #include <ostream>
 #include <string>
@@ -35,6 +37,6 @@ std::string expected_bulletin(std::string_view title, const Entries& entries);
 std::string sample_listing();
 Entries sample_entries();
 
-std::string read_file(const std::string& path);
+using test_files::read_file;
 
 }  // namespace rostrum::cases

@@ -3,6 +3,8 @@
 // controlling terminal unless a test asks for a pseudo-terminal.
 #pragma once
 
+#include "common/files.h"
+
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -112,9 +114,8 @@ const std::string& emulator();
 // none is.
 int call_number(const Board& board, const std::string& call, const std::string& text);
 
-std::string fixture(const std::string& name);
-// What a shell command writes to standard output.
-std::string output_of(const std::string& command);
+using test_files::fixture;
+using test_files::output_of;
 
 // The bytes the program writes to standard output on a complete run.
 std::string banner_line();
