@@ -138,6 +138,18 @@ std::vector<std::string> Board::names_in(const std::string& path)
     return test_files::names_in(path);
 }
 
+std::string path_in(const Board& board, const std::string& name)
+{
+    return board.directory() + "/" + name;
+}
+
+Ownership ownership_of(const std::string& path)
+{
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
 const char* const strace_program = "/usr/bin/strace";
 
 bool have_strace()

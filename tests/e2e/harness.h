@@ -45,6 +45,17 @@ private:
     std::string bin_;
 };
 
+// The path of a file in the board directory.
+std::string path_in(const Board& board, const std::string& name);
+
+// A file's owner, group and permission bits.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+Ownership ownership_of(const std::string& path);
+
 // A terminal whose terminfo entry the tests compile themselves, with
 // sequences no real terminal uses, so that what reaches the screen shows
 // where it came from.
