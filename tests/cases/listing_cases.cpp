@@ -1,5 +1,7 @@
 #include "listing_cases.h"
 
+#include "app/board_phone.h"
+
 namespace rostrum::cases {
 namespace {
 
@@ -154,6 +156,11 @@ std::string expected_bulletin(std::string_view title, const Entries& entries)
     bulletin += indent + "\\gy" + repeat(shade, 69) + crlf;
     bulletin += crlf;
     return bulletin;
+}
+
+std::string banner_line()
+{
+    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
 }
 
 std::string sample_listing()

@@ -2,13 +2,13 @@
 // table, run through the Linux program and through ROSTRUM.COM alike.
 #pragma once
 
-#include "common/files.h"
-
 #include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/files.h"
 
 namespace rostrum::cases {
 
@@ -32,6 +32,10 @@ void PrintTo(const ListingCase& listing_case, std::ostream* out);
 // The bulletin for a title and ten entries, built from its line-by-line
 // layout, apart from the program's code.
 std::string expected_bulletin(std::string_view title, const Entries& entries);
+
+// The line a complete run writes to a redirected standard output: the
+// banner, then CR LF.
+std::string banner_line();
 
 // The sample board's listing and entries (tests/fixtures).
 std::string sample_listing();

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/board_phone.h"
 #include "common/files.h"
 
 namespace rostrum::dos {
@@ -230,11 +229,6 @@ Screen DosBoard::screen() const
 bool can_run_as_ordinary_user()
 {
     return geteuid() != 0 || std::system("runuser -u nobody -- true 2>/dev/null") == 0;
-}
-
-std::string banner_line()
-{
-    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
 }
 
 std::string report_start(std::string_view message)

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cases/listing_cases.h"
+
 namespace rostrum::dos {
 
 // The last line of LOADER.LOG: what the loader found after the run.
@@ -93,7 +95,7 @@ private:
 bool can_run_as_ordinary_user();
 
 // The banner line a complete run writes to a redirected standard output.
-std::string banner_line();
+using cases::banner_line;
 
 // The full report's first part, up to the call site: CR LF, the text,
 // " in module ROSTRUM  at address ".

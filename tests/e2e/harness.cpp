@@ -1,7 +1,5 @@
 #include "harness.h"
 
-#include "app/board_phone.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -339,11 +337,6 @@ Result continued_until_ended(const Board& board, pid_t child, int timeout_ms)
     ended = true;
     continuer.join();
     return result;
-}
-
-std::string banner_line()
-{
-    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
 }
 
 // The output with the call site's digits replaced by "SSSS:OOOO".

@@ -3,12 +3,13 @@
 // controlling terminal unless a test asks for a pseudo-terminal.
 #pragma once
 
-#include "common/files.h"
-
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
 #include <vector>
+
+#include "cases/listing_cases.h"
+#include "common/files.h"
 
 namespace rostrum::e2e {
 
@@ -129,7 +130,7 @@ using test_files::fixture;
 using test_files::output_of;
 
 // The bytes the program writes to standard output on a complete run.
-std::string banner_line();
+using cases::banner_line;
 
 // The output with the call site's digits of each report replaced by
 // "SSSS:OOOO", which differ from build to build.

@@ -4,12 +4,12 @@
 // /dev/null and standard output kept, or on a console of its own in tmux.
 #pragma once
 
-#include "common/files.h"
-
 #include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "common/files.h"
 
 namespace rostrum::windows_tests {
 
