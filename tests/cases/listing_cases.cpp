@@ -163,6 +163,11 @@ std::string banner_line()
     return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
 }
 
+std::string report_start(std::string_view message)
+{
+    return "\r\n" + std::string(message) + " in module ROSTRUM  at address ";
+}
+
 std::string sample_listing()
 {
     return test_files::fixture("listing_sample.txt");

@@ -36,6 +36,9 @@ std::string expected_bulletin(std::string_view title, const Entries& entries);
 // The line a complete run writes to a redirected standard output: the
 // banner, then CR LF.
 std::string banner_line();
+// A report's first part, up to the call site, which differs from build to
+// build: CR LF, the message, " in module ROSTRUM  at address ".
+std::string report_start(std::string_view message);
 
 // The sample board's listing and entries (tests/fixtures).
 std::string sample_listing();

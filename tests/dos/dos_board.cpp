@@ -231,11 +231,6 @@ bool can_run_as_ordinary_user()
     return geteuid() != 0 || std::system("runuser -u nobody -- true 2>/dev/null") == 0;
 }
 
-std::string report_start(std::string_view message)
-{
-    return "\r\n" + std::string(message) + " in module ROSTRUM  at address ";
-}
-
 long report_offset(const std::string& output)
 {
     std::size_t at = output.find(" at address ");

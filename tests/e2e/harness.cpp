@@ -49,12 +49,6 @@ std::vector<std::string> environment_for(const Board& board, const Options& opti
     execute(command, environment);
 }
 
-// The report line without its call site, which differs from build to build.
-std::string report(const std::string& message)
-{
-    return "\r\n" + message + " in module ROSTRUM  at address ";
-}
-
 const std::string at_address = " at address ";
 
 bool is_call_site(const std::string& text)
@@ -353,7 +347,7 @@ std::string without_address(std::string output)
 
 std::string expected_output(const std::string& message, bool banner)
 {
-    return (banner ? banner_line() : "") + report(message) + "SSSS:OOOO\r\n";
+    return (banner ? banner_line() : "") + cases::report_start(message) + "SSSS:OOOO\r\n";
 }
 
 // The function addr2line names for the call site in the program's report.

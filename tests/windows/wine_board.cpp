@@ -1,4 +1,5 @@
 #include "wine_board.h"
+#include "cases/listing_cases.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +58,7 @@ std::string runner_command_line(const WineRun& run)
 
 std::string report_line(const std::string& message)
 {
-    return message + " in module ROSTRUM  at address ";
+    return cases::report_start(message).substr(2);
 }
 
 std::string utf8_from_cp437(const std::string& bytes)

@@ -118,7 +118,8 @@ pid_t start_in(const std::string& directory, const std::vector<std::string>& com
 // what the files hold.
 Result wait_for(pid_t child, const std::string& output, const std::string& errors);
 
-// The report line without its call site, which differs from build to build.
+// The report line without its call site, which differs from build to
+// build, nor the CR LF before it.
 std::string report_line(const std::string& message);
 using test_files::fixture;
 // Code page 437 bytes as UTF-8.
