@@ -21,7 +21,7 @@ Result run_on_linux(const std::string& directory, const std::vector<std::string>
     std::string output = directory + "/../linux-stdout";
     std::string errors = directory + "/../linux-stderr";
     environment.push_back("PATH=" + directory + "/../linux-bin:/usr/bin:/bin");
-    return wait_for(start_in(directory, command, environment, output, errors), output, errors);
+    return wait_for_end(start_in(directory, command, environment, output, errors), output, errors);
 }
 
 struct ListerCase {

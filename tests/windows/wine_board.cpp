@@ -202,7 +202,7 @@ pid_t start_in(const std::string& directory, const std::vector<std::string>& com
     return child;
 }
 
-Result wait_for(pid_t child, const std::string& output, const std::string& errors)
+Result wait_for_end(pid_t child, const std::string& output, const std::string& errors)
 {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -222,7 +222,7 @@ pid_t WineBoard::start(const WineRun& run) const
 
 Result WineBoard::wait(pid_t child, const WineRun& run) const
 {
-    return wait_for(child, root_ + "/stdout" + run.name, root_ + "/stderr" + run.name);
+    return wait_for_end(child, root_ + "/stdout" + run.name, root_ + "/stderr" + run.name);
 }
 
 Result WineBoard::run(const WineRun& run) const

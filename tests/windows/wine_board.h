@@ -116,7 +116,7 @@ pid_t start_in(const std::string& directory, const std::vector<std::string>& com
                const std::string& errors);
 // Waits for it to end: its status (128 + the signal that ended it) and
 // what the files hold.
-Result wait_for(pid_t child, const std::string& output, const std::string& errors);
+Result wait_for_end(pid_t child, const std::string& output, const std::string& errors);
 
 // The report line without its call site, which differs from build to
 // build, nor the CR LF before it.
