@@ -1,7 +1,6 @@
 #include "listing_cases.h"
 
-#include <fstream>
-#include <iterator>
+#include "app/board_phone.h"
 
 namespace rostrum::cases {
 namespace {
@@ -159,15 +158,19 @@ std::string expected_bulletin(std::string_view title, const Entries& entries)
     return bulletin;
 }
 
-std::string read_file(const std::string& path)
+std::string banner_line()
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
+    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
+}
+
+std::string report_start(std::string_view message)
+{
+    return "\r\n" + std::string(message) + " in module ROSTRUM  at address ";
 }
 
 std::string sample_listing()
 {
-    return read_file(ROSTRUM_FIXTURES "/listing_sample.txt");
+    return test_files::fixture("listing_sample.txt");
 }
 
 Entries sample_entries()

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files.h"
+
 namespace rostrum::cases {
 
 using Entries = std::array<std::string, 10>;
@@ -31,10 +33,17 @@ void PrintTo(const ListingCase& listing_case, std::ostream* out);
 // layout, apart from the program's code.
 std::string expected_bulletin(std::string_view title, const Entries& entries);
 
+// The line a complete run writes to a redirected standard output: the
+// banner, then CR LF.
+std::string banner_line();
+// A report's first part, up to the call site, which differs from build to
+// build: CR LF, the message, " in module ROSTRUM  at address ".
+std::string report_start(std::string_view message);
+
 // The sample board's listing and entries (tests/fixtures).
 std::string sample_listing();
 Entries sample_entries();
 
-std::string read_file(const std::string& path);
+using test_files::read_file;
 
 }  // namespace rostrum::cases

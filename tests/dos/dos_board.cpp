@@ -6,38 +6,22 @@
 #include <cxxabi.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/board_phone.h"
+#include "common/files.h"
 
 namespace rostrum::dos {
 namespace fs = std::filesystem;
 
+using test_files::quoted_for_shell;
+using test_files::read_file;
+
 namespace {
 
 const char* const dos_programs[] = {"LOADER.COM", "TOPTEN.COM", "FAKESHEL.COM"};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
 
 int hex(const std::string& text)
 {
@@ -115,7 +99,7 @@ void DosBoard::write(std::string_view dos_path, const std::string& content) cons
 
 std::string DosBoard::read(std::string_view dos_path) const
 {
-    return slurp(host_path(dos_path));
+    return read_file(host_path(dos_path));
 }
 
 std::vector<std::string> DosBoard::names(std::string_view dos_directory) const
@@ -174,21 +158,22 @@ void DosBoard::run_dosbox(const std::vector<std::string>& lines, int seconds, bo
     std::string user;
     if (ordinary_user && geteuid() == 0) {
         // The board becomes nobody's; DOSBox runs as nobody.
-        std::string chown = "chown -R nobody " + quoted(root_);
+        std::string chown = "chown -R nobody " + quoted_for_shell(root_);
         if (std::system(chown.c_str()) != 0)
             throw std::runtime_error("cannot give the board to nobody");
         user = "runuser -u nobody -- ";
     }
-    std::string command = user + "env DOSBOX=" + quoted(DOSBOX) + " DOS_RUN_TIMEOUT=" + std::to_string(seconds) +
-                          " " + quoted(DOS_RUN) + " -l " +
-                          quoted(root_ + "/dosbox.log") + " " + quoted(root_ + "/c") +
+    std::string command = user + "env DOSBOX=" + quoted_for_shell(DOSBOX) +
+                          " DOS_RUN_TIMEOUT=" + std::to_string(seconds) + " " + quoted_for_shell(DOS_RUN) +
+                          " -l " + quoted_for_shell(root_ + "/dosbox.log") + " " +
+                          quoted_for_shell(root_ + "/c") +
                           " 'SET PATH=C:\\BIN;Z:\\' 'SET LISTING=C:\\BIN\\LISTING.DAT' 'CD \\BOARD'";
     for (const std::string& line : lines)
-        command += " " + quoted(line);
+        command += " " + quoted_for_shell(line);
     int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("DOSBox did not finish (" + std::to_string(status) +
-                                 "): " + slurp(root_ + "/dosbox.log"));
+                                 "): " + read_file(root_ + "/dosbox.log"));
 }
 
 LoaderLog DosBoard::loader_log(std::string_view dos_path) const
@@ -244,16 +229,6 @@ Screen DosBoard::screen() const
 bool can_run_as_ordinary_user()
 {
     return geteuid() != 0 || std::system("runuser -u nobody -- true 2>/dev/null") == 0;
-}
-
-std::string banner_line()
-{
-    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
-}
-
-std::string report_start(std::string_view message)
-{
-    return "\r\n" + std::string(message) + " in module ROSTRUM  at address ";
 }
 
 long report_offset(const std::string& output)

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cases/listing_cases.h"
+
 namespace rostrum::dos {
 
 // The last line of LOADER.LOG: what the loader found after the run.
@@ -92,12 +94,10 @@ private:
 // Whether DosBoard::run_as_ordinary_user can work here.
 bool can_run_as_ordinary_user();
 
-// The banner line a complete run writes to a redirected standard output.
-std::string banner_line();
-
-// The full report's first part, up to the call site: CR LF, the text,
-// " in module ROSTRUM  at address ".
-std::string report_start(std::string_view message);
+// The banner line a complete run writes to a redirected standard output,
+// and a report's first part, up to the call site.
+using cases::banner_line;
+using cases::report_start;
 
 // The call site in a report ("SSSS:OOOO") as offset into ROSTRUM.COM's
 // image; -1 when the text holds no report.

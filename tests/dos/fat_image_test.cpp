@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "cases/listing_cases.h"
+#include "common/files.h"
 #include "dos_board.h"
 
 namespace rostrum::dos {
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::quoted_for_shell;
 
 constexpr long cluster_bytes = 512;  // one sector a cluster
 
@@ -38,11 +40,6 @@ std::string find_tool(const std::string& name)
         at = end + 1;
     }
     return {};
-}
-
-std::string shell_quoted(const std::string& text)
-{
-    return "'" + text + "'";
 }
 
 // What a command writes to standard output; its status 0 or the test fails.
@@ -68,13 +65,14 @@ public:
     FloppyImage(const DosBoard& board, const std::string& dos_path, long free_clusters)
         : path_{board.host_path(dos_path)}
     {
-        output_of(shell_quoted(find_tool("mkfs.fat")) + " -C -s 1 -n BOARD " + shell_quoted(path_) + " 1440 2>&1");
+        output_of(quoted_for_shell(find_tool("mkfs.fat")) + " -C -s 1 -n BOARD " + quoted_for_shell(path_) +
+                  " 1440 2>&1");
         long filler = free_bytes() - free_clusters * cluster_bytes;
         if (filler > 0) {
             std::string host_filler = path_ + ".filler";
             std::ofstream{host_filler, std::ios::binary};
             fs::resize_file(host_filler, static_cast<std::uintmax_t>(filler));
-            mtools("mcopy", shell_quoted(host_filler) + " ::FILLER.DAT");
+            mtools("mcopy", quoted_for_shell(host_filler) + " ::FILLER.DAT");
             fs::remove(host_filler);
         }
     }
@@ -128,8 +126,8 @@ public:
 private:
     std::string mtools(const std::string& tool, const std::string& arguments) const
     {
-        return output_of("MTOOLS_SKIP_CHECK=1 " + shell_quoted(find_tool(tool)) + " -i " + shell_quoted(path_) + " " +
-                         arguments);
+        return output_of("MTOOLS_SKIP_CHECK=1 " + quoted_for_shell(find_tool(tool)) + " -i " +
+                         quoted_for_shell(path_) + " " + arguments);
     }
 
     std::string path_;

@@ -1,22 +1,16 @@
 #include "harness.h"
 
-#include "app/board_phone.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
-#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,42 +21,14 @@
 
 namespace rostrum::e2e {
 
+using test_files::check;
+using test_files::execute;
+using test_files::read_file;
+using test_files::remove_tree;
+
 namespace {
 
 constexpr uid_t nobody = 65534;
-
-void check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void remove_tree(const std::string& path)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
-        return;
-    if (S_ISDIR(status.st_mode)) {
-        chmod(path.c_str(), 0700);
-        if (DIR* directory = opendir(path.c_str())) {
-            while (dirent* entry = readdir(directory)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    remove_tree(path + "/" + name);
-            }
-            closedir(directory);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
 
 // PATH leads to the fake lister first; the rest is the test's own.
 std::vector<std::string> environment_for(const Board& board, const Options& options)
@@ -75,27 +41,12 @@ std::vector<std::string> environment_for(const Board& board, const Options& opti
 // In the child: becomes the program under test.
 [[noreturn]] void exec_program(const Options& options, const std::vector<std::string>& environment)
 {
-    std::vector<char*> arguments;
-    for (const std::string& argument : options.wrapper)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(const_cast<char*>(options.program.c_str()));
-    for (const std::string& argument : options.arguments)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    std::vector<char*> entries;
-    for (const std::string& entry : environment)
-        entries.push_back(const_cast<char*>(entry.c_str()));
-    entries.push_back(nullptr);
+    std::vector<std::string> command = options.wrapper;
+    command.push_back(options.program);
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     rlimit no_core{0, 0};  // a test that ends it by a signal leaves no core file
     setrlimit(RLIMIT_CORE, &no_core);
-    execve(arguments[0], arguments.data(), entries.data());
-    _exit(122);
-}
-
-// The report line without its call site, which differs from build to build.
-std::string report(const std::string& message)
-{
-    return "\r\n" + message + " in module ROSTRUM  at address ";
+    execute(command, environment);
 }
 
 const std::string at_address = " at address ";
@@ -171,22 +122,24 @@ void Board::write(const std::string& name, const std::string& content, int mode)
 
 std::string Board::read(const std::string& name) const
 {
-    return slurp(directory_ + "/" + name);
+    return read_file(directory_ + "/" + name);
 }
 
 std::vector<std::string> Board::names_in(const std::string& path)
 {
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(path.c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return test_files::names_in(path);
+}
+
+std::string path_in(const Board& board, const std::string& name)
+{
+    return board.directory() + "/" + name;
+}
+
+Ownership ownership_of(const std::string& path)
+{
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
 }
 
 const char* const strace_program = "/usr/bin/strace";
@@ -332,8 +285,8 @@ Result result_of(const Board& board, int status, const Options& options)
 {
     Result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = slurp(board.output_path(options.run_name));
-    result.errors = slurp(board.errors_path(options.run_name));
+    result.output = read_file(board.output_path(options.run_name));
+    result.errors = read_file(board.errors_path(options.run_name));
     return result;
 }
 
@@ -380,29 +333,6 @@ Result continued_until_ended(const Board& board, pid_t child, int timeout_ms)
     return result;
 }
 
-std::string fixture(const std::string& name)
-{
-    return slurp(std::string(ROSTRUM_FIXTURES) + "/" + name);
-}
-
-std::string output_of(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string banner_line()
-{
-    return " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD " ROSTRUM_BOARD_PHONE "\r\n";
-}
-
 // The output with the call site's digits replaced by "SSSS:OOOO".
 std::string without_address(std::string output)
 {
@@ -417,7 +347,7 @@ std::string without_address(std::string output)
 
 std::string expected_output(const std::string& message, bool banner)
 {
-    return (banner ? banner_line() : "") + report(message) + "SSSS:OOOO\r\n";
+    return (banner ? banner_line() : "") + cases::report_start(message) + "SSSS:OOOO\r\n";
 }
 
 // The function addr2line names for the call site in the program's report.
@@ -428,13 +358,7 @@ std::string function_at_call_site(const std::string& output)
         return "no call site in the report";
     std::string command = "addr2line -f -C -e '" + std::string(ROSTRUM_PROGRAM) + "' 0x" +
                           site.substr(0, 4) + site.substr(5);
-    std::string function;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        if (fgets(line, sizeof line, pipe))
-            function = line;
-        pclose(pipe);
-    }
+    std::string function = output_of(command);
     return function.substr(0, function.find_first_of("(\n"));
 }
 
@@ -593,7 +517,7 @@ long processor_ticks(pid_t process)
 {
     // After the name in parentheses: the state and ten fields more, then
     // the user and system times.
-    std::string stat = slurp("/proc/" + std::to_string(process) + "/stat");
+    std::string stat = read_file("/proc/" + std::to_string(process) + "/stat");
     std::size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos)
         return -1;

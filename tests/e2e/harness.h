@@ -8,6 +8,9 @@
 #include <termios.h>
 #include <vector>
 
+#include "cases/listing_cases.h"
+#include "common/files.h"
+
 namespace rostrum::e2e {
 
 class Board {
@@ -42,6 +45,17 @@ private:
     std::string directory_;
     std::string bin_;
 };
+
+// The path of a file in the board directory.
+std::string path_in(const Board& board, const std::string& name);
+
+// A file's owner, group and permission bits.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+Ownership ownership_of(const std::string& path);
 
 // A terminal whose terminfo entry the tests compile themselves, with
 // sequences no real terminal uses, so that what reaches the screen shows
@@ -112,12 +126,11 @@ const std::string& emulator();
 // none is.
 int call_number(const Board& board, const std::string& call, const std::string& text);
 
-std::string fixture(const std::string& name);
-// What a shell command writes to standard output.
-std::string output_of(const std::string& command);
+using test_files::fixture;
+using test_files::output_of;
 
 // The bytes the program writes to standard output on a complete run.
-std::string banner_line();
+using cases::banner_line;
 
 // The output with the call site's digits of each report replaced by
 // "SSSS:OOOO", which differ from build to build.

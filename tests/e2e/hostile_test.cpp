@@ -30,11 +30,6 @@ void write_file(const std::string& path, const std::string& content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string path_in(const Board& board, const std::string& name)
-{
-    return board.directory() + "/" + name;
-}
-
 // Where a test keeps files outside the board's directory.
 std::string elsewhere(const Board& board)
 {
@@ -227,19 +222,6 @@ TEST(Replacement, ATargetWithALongNameIsReplaced)
         EXPECT_EQ(board.read(name), fixture("bulletin_mud_flats.bin"));
         EXPECT_EQ(board.names(), (Names{"TOPTEN.TXT", name}));
     }
-}
-
-struct Ownership {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-};
-
-Ownership ownership_of(const std::string& path)
-{
-    struct stat status {};
-    stat(path.c_str(), &status);
-    return {status.st_uid, status.st_gid, status.st_mode & 07777};
 }
 
 constexpr uid_t nobody = 65534;

@@ -22,24 +22,6 @@ using Names = std::vector<std::string>;
 // Longer than any of these runs takes.
 constexpr int patience_ms = 20000;
 
-std::string path_in(const Board& board, const std::string& name)
-{
-    return board.directory() + "/" + name;
-}
-
-struct Ownership {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-};
-
-Ownership ownership_of(const std::string& path)
-{
-    struct stat status {};
-    stat(path.c_str(), &status);
-    return {status.st_uid, status.st_gid, status.st_mode & 07777};
-}
-
 TEST(ReplacementRefused, KeepsTheListingAndLeavesNothingBeside)
 {
     if (!have_strace())

@@ -128,33 +128,14 @@ TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
     }
 }
 
-// Which of the program's openat calls, counted from 1, creates the
-// temporary file: found from a complete run under strace.
-int creating_openat(const Board& board)
-{
-    std::string log = board.directory() + "/../openat.log";
-    Result result = run(board, traced({"-o", log, "-e", "trace=openat"}));
-    if (result.status != 0)
-        return 0;
-    std::ifstream calls(log);
-    int number = 0;
-    for (std::string line; std::getline(calls, line);) {
-        if (!line.starts_with("openat("))
-            continue;
-        ++number;
-        if (line.find("O_CREAT") != std::string::npos && line.find(".rostrum-") != std::string::npos)
-            return number;
-    }
-    return 0;
-}
-
 TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
 {
     if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the program right after it creates the file";
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
-    int creation = creating_openat(board);
+    // The openat that creates the temporary file: the only one of its name.
+    int creation = call_number(board, "openat", ".rostrum-");
     ASSERT_GT(creation, 0);
     board.lister_writes(fixture("listing_sample.txt"));
     // The file exists, and the program has not yet gone on from creating it.

@@ -18,8 +18,7 @@
 namespace rostrum::windows_tests {
 namespace {
 
-const std::string banner_line =
-    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100\r\n";
+const std::string banner_line = cases::banner_line();
 const std::string yesterdays_bulletin = "yesterday's bulletin\r\n";
 
 bool no_temporary_file(const WineBoard& board)
@@ -161,14 +160,8 @@ std::string function_at(const std::string& output)
     char address[32];
     std::snprintf(address, sizeof address, "0x%lx", 0x140000000UL + offset);
     std::string command = std::string(ADDR2LINE) + " -f -C -e " + ROSTRUM_SYMBOLS + " " + address;
-    std::string answer;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        if (std::fgets(line, sizeof line, pipe))
-            answer = line;
-        pclose(pipe);
-    }
-    return answer.substr(0, answer.find('('));
+    std::string answer = test_files::output_of(command);
+    return answer.substr(0, answer.find_first_of("(\n"));
 }
 
 TEST(Reports, TheAddressNamesTheFunctionWhoseStepFailed)

@@ -13,8 +13,8 @@
 namespace rostrum::windows_tests {
 namespace {
 
-const std::string banner =
-    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100";
+// The banner's row: the line without its CR LF.
+const std::string banner = cases::banner_line().substr(0, cases::banner_line().size() - 2);
 
 bool have_tmux()
 {

@@ -14,8 +14,7 @@
 namespace rostrum::windows_tests {
 namespace {
 
-const std::string banner_line =
-    " ROSTRUM v0.50 by Abel Q. Fenwicke     -     Call THE GRIMWOLD (555)555-0100\r\n";
+const std::string banner_line = cases::banner_line();
 const std::string yesterdays_bulletin = "yesterday's bulletin\r\n";
 
 // The calls a complete run makes, by name, in order.

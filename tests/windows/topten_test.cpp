@@ -2,10 +2,8 @@
 // and a complete run of ROSTRUM.EXE with it gives the Linux run's bulletin.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cases/listing_cases.h"
@@ -17,36 +15,13 @@ namespace {
 using cases::read_file;
 
 // A Linux program in the directory, its standard output kept.
-Result run_on_linux(const std::string& directory, std::vector<std::string> command,
+Result run_on_linux(const std::string& directory, const std::vector<std::string>& command,
                     std::vector<std::string> environment)
 {
     std::string output = directory + "/../linux-stdout";
     std::string errors = directory + "/../linux-stderr";
     environment.push_back("PATH=" + directory + "/../linux-bin:/usr/bin:/bin");
-    pid_t child = fork();
-    if (child == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (chdir(directory.c_str()) != 0 || in < 0 || out < 0 || err < 0)
-            _exit(122);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> arguments;
-        for (std::string& argument : command)
-            arguments.push_back(argument.data());
-        arguments.push_back(nullptr);
-        std::vector<char*> entries;
-        for (std::string& entry : environment)
-            entries.push_back(entry.data());
-        entries.push_back(nullptr);
-        execve(arguments[0], arguments.data(), entries.data());
-        _exit(122);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, read_file(output), read_file(errors)};
+    return wait_for_end(start_in(directory, command, environment, output, errors), output, errors);
 }
 
 struct ListerCase {

@@ -1,16 +1,13 @@
 #include "wine_board.h"
+#include "cases/listing_cases.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
-#include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,50 +17,13 @@ extern char** environ;
 
 namespace rostrum::windows_tests {
 
+using test_files::check;
+using test_files::quoted_for_shell;
+using test_files::read_file;
+
 namespace {
 
 constexpr const char* nobody = "65534";
-
-void check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void remove_tree(const std::string& path)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
-        return;
-    if (S_ISDIR(status.st_mode)) {
-        chmod(path.c_str(), 0700);
-        if (DIR* directory = opendir(path.c_str())) {
-            while (dirent* entry = readdir(directory)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    remove_tree(path + "/" + name);
-            }
-            closedir(directory);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
-std::string quoted_for_shell(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // The program's arguments as wine gets them: through the runner when the
 // command line must be exact.
@@ -98,12 +58,7 @@ std::string runner_command_line(const WineRun& run)
 
 std::string report_line(const std::string& message)
 {
-    return message + " in module ROSTRUM  at address ";
-}
-
-std::string fixture(const std::string& name)
-{
-    return slurp(std::string(ROSTRUM_FIXTURES) + "/" + name);
+    return cases::report_start(message).substr(2);
 }
 
 std::string utf8_from_cp437(const std::string& bytes)
@@ -146,7 +101,7 @@ WineBoard::WineBoard()
 
 WineBoard::~WineBoard()
 {
-    remove_tree(root_);
+    test_files::remove_tree(root_);
 }
 
 std::string WineBoard::windows_path(const std::string& path)
@@ -173,12 +128,12 @@ void WineBoard::lister_sleeps(int milliseconds)
 
 std::string WineBoard::lister_command_line() const
 {
-    return slurp(root_ + "/lister-command-line");
+    return read_file(root_ + "/lister-command-line");
 }
 
 std::string WineBoard::lister_cursor() const
 {
-    return slurp(root_ + "/lister-cursor");
+    return read_file(root_ + "/lister-cursor");
 }
 
 void WineBoard::write(const std::string& name, const std::string& content) const
@@ -190,7 +145,7 @@ void WineBoard::write(const std::string& name, const std::string& content) const
 
 std::string WineBoard::read(const std::string& name) const
 {
-    return slurp(directory_ + "/" + name);
+    return read_file(directory_ + "/" + name);
 }
 
 bool WineBoard::exists(const std::string& name) const
@@ -200,17 +155,7 @@ bool WineBoard::exists(const std::string& name) const
 
 std::vector<std::string> WineBoard::names() const
 {
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(directory_.c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return test_files::names_in(directory_);
 }
 
 std::vector<std::string> WineBoard::environment_for(const WineRun& run) const
@@ -234,16 +179,14 @@ std::vector<std::string> WineBoard::environment_for(const WineRun& run) const
     return environment;
 }
 
-pid_t WineBoard::start(const WineRun& run) const
+pid_t start_in(const std::string& directory, const std::vector<std::string>& command,
+               const std::vector<std::string>& environment, const std::string& output,
+               const std::string& errors)
 {
-    std::vector<std::string> command = command_for(run);
-    std::vector<std::string> environment = environment_for(run);
-    std::string output = root_ + "/stdout" + run.name;
-    std::string errors = root_ + "/stderr" + run.name;
     pid_t child = fork();
     check(child >= 0, "fork");
     if (child == 0) {
-        if (chdir(directory_.c_str()) != 0)
+        if (chdir(directory.c_str()) != 0)
             _exit(122);
         int in = open("/dev/null", O_RDONLY);
         int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -254,30 +197,32 @@ pid_t WineBoard::start(const WineRun& run) const
         dup2(out, 1);
         dup2(err, 2);
         setsid();  // no controlling terminal: wine makes no console
-        std::vector<char*> arguments;
-        for (std::string& argument : command)
-            arguments.push_back(argument.data());
-        arguments.push_back(nullptr);
-        std::vector<char*> entries;
-        for (std::string& entry : environment)
-            entries.push_back(entry.data());
-        entries.push_back(nullptr);
-        execve(arguments[0], arguments.data(), entries.data());
-        _exit(122);
+        test_files::execute(command, environment);
     }
     return child;
 }
 
-Result WineBoard::wait(pid_t child, const WineRun& run) const
+Result wait_for_end(pid_t child, const std::string& output, const std::string& errors)
 {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
     Result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = slurp(root_ + "/stdout" + run.name);
-    result.errors = slurp(root_ + "/stderr" + run.name);
+    result.output = read_file(output);
+    result.errors = read_file(errors);
     return result;
+}
+
+pid_t WineBoard::start(const WineRun& run) const
+{
+    return start_in(directory_, command_for(run), environment_for(run), root_ + "/stdout" + run.name,
+                    root_ + "/stderr" + run.name);
+}
+
+Result WineBoard::wait(pid_t child, const WineRun& run) const
+{
+    return wait_for_end(child, root_ + "/stdout" + run.name, root_ + "/stderr" + run.name);
 }
 
 Result WineBoard::run(const WineRun& run) const
@@ -287,16 +232,7 @@ Result WineBoard::run(const WineRun& run) const
 
 std::string Terminal::capture() const
 {
-    std::string command = "tmux -L " + socket_ + " capture-pane -p 2>/dev/null";
-    std::string shown;
-    if (FILE* pane = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pane)) > 0)
-            shown.append(buffer, n);
-        pclose(pane);
-    }
-    return shown;
+    return test_files::output_of("tmux -L " + socket_ + " capture-pane -p 2>/dev/null");
 }
 
 bool Terminal::wait_for(const std::string& text) const
@@ -363,9 +299,9 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
     std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
 
     Screen screen;
-    std::string status = slurp(status_file);
+    std::string status = read_file(status_file);
     screen.status = status.empty() ? -1 : std::atoi(status.c_str());
-    std::istringstream lines(slurp(root_ + "/SCREEN.TXT"));
+    std::istringstream lines(read_file(root_ + "/SCREEN.TXT"));
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("cursor "))
             screen.cursor = line;

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "common/files.h"
+
 namespace rostrum::windows_tests {
 
 struct WineRun {
@@ -107,10 +109,19 @@ private:
     std::vector<std::string> lister_environment_;
 };
 
-// The report line without its call site, which differs from build to build.
+// A program started in the directory with no controlling terminal,
+// standard input on /dev/null, its output and errors kept in these files.
+pid_t start_in(const std::string& directory, const std::vector<std::string>& command,
+               const std::vector<std::string>& environment, const std::string& output,
+               const std::string& errors);
+// Waits for it to end: its status (128 + the signal that ended it) and
+// what the files hold.
+Result wait_for_end(pid_t child, const std::string& output, const std::string& errors);
+
+// The report line without its call site, which differs from build to
+// build, nor the CR LF before it.
 std::string report_line(const std::string& message);
-// The file's bytes.
-std::string fixture(const std::string& name);
+using test_files::fixture;
 // Code page 437 bytes as UTF-8.
 std::string utf8_from_cp437(const std::string& bytes);
 // Running as root: the tests of refusals run as "nobody", in a prefix of
