@@ -202,9 +202,11 @@ Cause WindowsPlatform::create_replacement(std::string_view name, FileHandle& han
         wsprintfW(own_name, L"rostrum-%lu-%lu.tmp", GetCurrentProcessId(), attempt);
         if (!name_beside(replacement.target, own_name, replacement.temporary))
             return Cause::path_not_found;
+        // Shared for deletion only: a console closed while the bulletin is
+        // written must be able to delete it (it goes when the handle does).
         HANDLE file = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, replacement.temporary,
-                                   GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+                                   GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             InterlockedExchange(&replacement.active, 1);
             handle = as_file_handle(file);
