@@ -8,11 +8,14 @@ REM night leaves the board its last good bulletin: the lister's redirection
 REM empties TOPTEN.TXT before the lister runs, so a bulletin made in place
 REM would be lost with the night. ROSTRUM.EXE and TOPTEN.EXE must be in
 REM WORK_DIR or on the PATH. Exit code 0 when the bulletin was published.
+REM ROSTRUM's input is NUL, so that a failed night on a console nobody
+REM watches does not stop at "Hit any key to return to system". It comes
+REM first: after the name, the blank before it would end the title.
 SETLOCAL
 IF "%~3"=="" GOTO USAGE
 IF NOT EXIST "%~1\" GOTO NO_WORK_DIR
 CD /D "%~1"
-ROSTRUM.EXE %3
+<NUL ROSTRUM.EXE %3
 IF ERRORLEVEL 1 GOTO FAILED
 REM Copied beside the published bulletin and moved over it, so that the
 REM board never shows half a bulletin.

@@ -12,11 +12,15 @@ namespace rostrum::windows {
 // True when this call, the next of the run, is to fail; the last-error
 // value is then set to the planned one.
 bool injected_failure(const char* call);
+// The console event handler the program registered, so that the plan can
+// send it an event as the system would.
+void keep_console_handler(PHANDLER_ROUTINE handler);
 #else
 constexpr bool injected_failure(const char*)
 {
     return false;
 }
+inline void keep_console_handler(PHANDLER_ROUTINE) {}
 #endif
 
 template <typename Result, typename... Parameters, typename... Arguments>

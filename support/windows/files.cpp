@@ -23,9 +23,6 @@ Replacement replacement;
 
 HANDLE lock = INVALID_HANDLE_VALUE;
 
-constexpr DWORD kept_attributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-
 HANDLE as_handle(FileHandle handle)
 {
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
@@ -88,22 +85,23 @@ void remove_replacement()
         DeleteFileW(replacement.temporary);
 }
 
-// The replacement takes the replaced file's hidden, system and archive
-// attributes before it takes its place, so that no moment shows the
-// bulletin without them and no failure comes after the bulletin is in.
+// The replacement takes its attributes before it takes its place, so that
+// no moment shows the bulletin without them and no failure comes after the
+// bulletin is in.
 Cause take_attributes_of_target()
 {
     DWORD found = ROSTRUM_CALL(GetFileAttributesW, INVALID_FILE_ATTRIBUTES, replacement.target);
     if (found == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? Cause::none : cause_of_error(error);
+        if (error != ERROR_FILE_NOT_FOUND)
+            return cause_of_error(error);
+        found = 0;
     }
     // A read-only file is not replaced: as when it is opened for writing.
     if (is_read_only(found))
         return Cause::access_denied;
-    DWORD attributes = found & kept_attributes;
     if (!ROSTRUM_CALL(SetFileAttributesW, FALSE, replacement.temporary,
-                      attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes))
+                      windows::attributes_of_bulletin(found)))
         return last_cause();
     return Cause::none;
 }
@@ -204,9 +202,11 @@ Cause WindowsPlatform::create_replacement(std::string_view name, FileHandle& han
         wsprintfW(own_name, L"rostrum-%lu-%lu.tmp", GetCurrentProcessId(), attempt);
         if (!name_beside(replacement.target, own_name, replacement.temporary))
             return Cause::path_not_found;
+        // Shared for deletion only: a console closed while the bulletin is
+        // written must be able to delete it (it goes when the handle does).
         HANDLE file = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, replacement.temporary,
-                                   GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+                                   GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             InterlockedExchange(&replacement.active, 1);
             handle = as_file_handle(file);

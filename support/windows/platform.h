@@ -68,6 +68,16 @@ void show_cursor_for_lister();
 void hide_cursor();
 void restore_cursor_on_close();
 
+// The attributes the bulletin goes in with, from those of the file it
+// replaces: hidden and system as they were, and always archive, so that a
+// backup sees the bulletin as changed. (The values are the system's own
+// FILE_ATTRIBUTE_HIDDEN, _SYSTEM and _ARCHIVE.)
+constexpr std::uint32_t attributes_of_bulletin(std::uint32_t replaced)
+{
+    constexpr std::uint32_t hidden = 0x02, system = 0x04, archive = 0x20;
+    return (replaced & (hidden | system)) | archive;
+}
+
 // Files (files.cpp): what an ending console event must remove, and the
 // lock, given up before the key wait so that a waiting run keeps no other
 // run out.

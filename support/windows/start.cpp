@@ -2,6 +2,7 @@
 // flags, the console's events, the call site and the exit.
 #include <windows.h>
 
+#include "support/windows/faults.h"
 #include "support/windows/platform.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -92,6 +93,7 @@ StartUp WindowsPlatform::start_up()
     // No dialog box for a drive without a medium: the call just fails.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     SetConsoleCtrlHandler(on_console_event, TRUE);
+    windows::keep_console_handler(on_console_event);
     console = {is_console(GetStdHandle(STD_OUTPUT_HANDLE)),
                is_console(GetStdHandle(STD_INPUT_HANDLE))};
     windows::open_screen();

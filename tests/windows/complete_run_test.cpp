@@ -2,6 +2,7 @@
 // its command line, the banner on redirected output, the reports, the lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -216,25 +217,43 @@ int dos_attributes(const std::string& path)
     return n <= 0 ? -1 : static_cast<int>(std::strtol(value, nullptr, 0));
 }
 
-TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributes)
+// What the attrib command says of the file: its letters before the name.
+std::string attrib_letters(const WineBoard& board, const std::string& name)
 {
-    WineBoard board;
-    board.lister_writes(cases::sample_listing());
-    board.write("TOPTEN.TXT", yesterdays_bulletin);
     WineRun attrib;
     attrib.program = "cmd";
-    attrib.arguments = {"/c", "attrib", "+h", "+s", "TOPTEN.TXT"};
-    Result attributes_set = board.run(attrib);
-    ASSERT_EQ(attributes_set.status, 0) << attributes_set.output << attributes_set.errors;
-    // Wine keeps the system attribute of such a file, not hidden.
-    std::string path = board.directory() + "/TOPTEN.TXT";
-    int before = dos_attributes(path);
-    if (before < 0 || (before & 0x06) == 0)
-        GTEST_SKIP() << "this file system keeps no attributes for wine";
-    Result result = board.run();
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
-    EXPECT_EQ(dos_attributes(path) & 0x06, before & 0x06) << "hidden and system, from " << before;
+    attrib.arguments = {"/c", "attrib", name};
+    Result shown = board.run(attrib);
+    std::size_t end = shown.output.find(' ');
+    return shown.output.substr(0, end == std::string::npos ? 0 : end);
+}
+
+TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributesAndHasTheArchiveOne)
+{
+    // Wine keeps the system attribute of such a file, not hidden, and it
+    // reads every regular file as archive whatever was set: a listing
+    // without the archive attribute shows only that the bulletin has it.
+    for (const char* change : {"+h +s", "-a +s", "-a -h -s"}) {
+        SCOPED_TRACE(std::string("attrib ") + change);
+        WineBoard board;
+        board.lister_writes(cases::sample_listing());
+        board.write("TOPTEN.TXT", yesterdays_bulletin);
+        WineRun attrib;
+        attrib.program = "cmd";
+        attrib.arguments = {"/c", std::string("attrib ") + change + " TOPTEN.TXT"};
+        Result attributes_set = board.run(attrib);
+        ASSERT_EQ(attributes_set.status, 0) << attributes_set.output << attributes_set.errors;
+        std::string path = board.directory() + "/TOPTEN.TXT";
+        int before = dos_attributes(path);
+        if (change[1] == 'h' && (before < 0 || (before & 0x06) == 0))
+            GTEST_SKIP() << "this file system keeps no attributes for wine";
+        Result result = board.run();
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+        EXPECT_EQ(std::max(dos_attributes(path), 0) & 0x06, std::max(before, 0) & 0x06)
+            << "hidden and system, from " << before;
+        EXPECT_EQ(attrib_letters(board, "TOPTEN.TXT").find('A'), 0u);
+    }
 }
 
 bool wait_for_file(const WineBoard& board, const std::string& name, bool present)

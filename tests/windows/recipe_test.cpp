@@ -2,6 +2,7 @@
 // a work directory and publishes its bulletin only after exit code 0.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,34 @@ TEST(Recipe, AFailedNightLeavesThePublishedBulletin)
               std::string::npos)
         << result.output;
     EXPECT_EQ(read_file(bulletins + "/TOPTEN.TXT"), "yesterday's bulletin\r\n");
+}
+
+TEST(Recipe, AFailedNightOnAConsoleWaitsForNoKey)
+{
+    // The board's event may run the recipe on a console nobody watches:
+    // ROSTRUM's report must not stop the night at its key wait.
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;  // a lister that writes nothing
+    board.write("ROSTRUM.EXE", read_file(ROSTRUM_EXE));
+    std::string bulletins = board.root() + "/bulletins";
+    ASSERT_EQ(mkdir(bulletins.c_str(), 0777), 0);
+    WineRun nightly;
+    nightly.program = std::string(WINE_PREFIX) + "/drive_c/windows/system32/cmd.exe";
+    nightly.arguments = {"/c", WineBoard::windows_path(std::string(ROSTRUM_EXAMPLES) + "/nightly.bat"),
+                         WineBoard::windows_path(board.directory()),
+                         WineBoard::windows_path(bulletins), "mud_flats_bbs"};
+    // A key long after the night should have ended: the run that waits for
+    // it ends only then.
+    Screen screen = board.run_on_console({"-k", "15000:x"}, nightly);
+    std::string shown;
+    for (const std::string& row : screen.rows)
+        shown += row + "\n";
+    EXPECT_EQ(screen.status, 1) << shown;
+    EXPECT_TRUE(screen.ended_early) << "the night waited for a key\n" << shown;
+    EXPECT_EQ(shown.find("Hit any key"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(report_line("Input past end of file")), std::string::npos) << shown;
+    EXPECT_NE(shown.find("nightly: ROSTRUM failed"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "cases/listing_cases.h"
 #include "wine_board.h"
@@ -85,6 +87,81 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
         }
     }
     EXPECT_GE(reports, calls.size() - 1);
+}
+
+// The board directory holds only TOPTEN.TXT: the lock file goes with the
+// ended process's handles, a moment after it has ended.
+bool only_topten_is_left(const WineBoard& board)
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (board.names() != std::vector<std::string>{"TOPTEN.TXT"}) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string names_in(const WineBoard& board)
+{
+    std::string names;
+    for (const std::string& name : board.names())
+        names += name + " ";
+    return names;
+}
+
+// A close, logoff or shutdown of the console at any point after the lister
+// has run: the process ends as the system ends it, the listing stays whole,
+// and the temporary file goes, also while it is open for the bulletin.
+TEST(ConsoleEvents, AnEndingEventAtAnyCallLeavesTheListingAndNoTemporaryFile)
+{
+    std::vector<std::string> calls = calls_of_a_complete_run();
+    const std::size_t lister_call = static_cast<std::size_t>(
+        std::find(calls.begin(), calls.end(), "CreateProcessW") - calls.begin()) + 1;
+    ASSERT_LT(lister_call, calls.size());
+    const unsigned status_of_an_ended_console = 0xC000013A & 0xFF;  // STATUS_CONTROL_C_EXIT
+    for (unsigned event : {2u, 5u, 6u}) {
+        for (std::size_t n = lister_call + 1; n <= calls.size(); ++n) {
+            if (event != 2 && calls[n - 1] != "WriteFile")
+                continue;  // logoff and shutdown take the same path: once, mid-bulletin
+            SCOPED_TRACE("event " + std::to_string(event) + " before call " + std::to_string(n) +
+                         " " + calls[n - 1]);
+            WineBoard board;
+            board.lister_writes(cases::sample_listing());
+            board.write("TOPTEN.TXT", yesterdays_bulletin);
+            WineRun run;
+            run.program = ROSTRUM_FAULTS_EXE;
+            run.environment = {"ROSTRUM_EVENT=" + std::to_string(n) + ":" + std::to_string(event)};
+            Result result = board.run(run);
+            EXPECT_EQ(result.status, static_cast<int>(status_of_an_ended_console)) << result.output;
+            EXPECT_TRUE(only_topten_is_left(board)) << names_in(board);
+            EXPECT_EQ(board.read("TOPTEN.TXT"), cases::sample_listing());
+        }
+    }
+}
+
+// Ctrl-C and Ctrl-Break are the lister's business: at any call the run
+// takes no notice and completes.
+TEST(ConsoleEvents, CtrlCAndCtrlBreakAtAnyCallAreIgnored)
+{
+    std::vector<std::string> calls = calls_of_a_complete_run();
+    const std::string bulletin = fixture("bulletin_mud_flats.bin");
+    for (unsigned event : {0u, 1u}) {
+        for (std::size_t n = 1; n <= calls.size(); ++n) {
+            SCOPED_TRACE("event " + std::to_string(event) + " before call " + std::to_string(n) +
+                         " " + calls[n - 1]);
+            WineBoard board;
+            board.lister_writes(cases::sample_listing());
+            WineRun run;
+            run.program = ROSTRUM_FAULTS_EXE;
+            run.environment = {"ROSTRUM_EVENT=" + std::to_string(n) + ":" + std::to_string(event)};
+            Result result = board.run(run);
+            EXPECT_EQ(result.status, 0) << result.output;
+            EXPECT_EQ(result.output, banner_line);
+            EXPECT_EQ(board.read("TOPTEN.TXT"), bulletin);
+            EXPECT_TRUE(only_topten_is_left(board)) << names_in(board);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FaultSweep, ::testing::Values(5u, 32u, 33u, 112u, 29u),
