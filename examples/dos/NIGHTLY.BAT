@@ -9,10 +9,12 @@ REM the board keeps its last good one. Standard input comes from NUL, so a
 REM report never waits for a key: the night goes on unattended.
 REM
 REM Put the board's own drive, directories and name in the lines below.
+REM The name touches "<NUL": a blank between them would reach ROSTRUM as
+REM part of the board title.
 C:
 IF NOT EXIST C:\BBS\WORK\NUL GOTO NOBULL
 CD \BBS\WORK
-ROSTRUM MUD_FLATS_BBS <NUL
+ROSTRUM MUD_FLATS_BBS<NUL
 IF ERRORLEVEL 1 GOTO NOBULL
 COPY /B TOPTEN.TXT C:\BBS\BULLETIN\TOPTEN.TXT >NUL
 GOTO BULLDONE

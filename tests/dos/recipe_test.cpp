@@ -95,7 +95,7 @@ TEST(DosRecipe, RostrumTxtIsAPlainDosTextThatExplainsEveryMessage)
     EXPECT_NE(text.find(std::string(return_prompt)), std::string::npos);
     // The batch file as it is shipped, line for line.
     const std::string batch = example("NIGHTLY.BAT");
-    for (const char* command : {"CD \\BBS\\WORK\r\n", "ROSTRUM MUD_FLATS_BBS <NUL\r\n", "IF ERRORLEVEL 1 GOTO NOBULL\r\n",
+    for (const char* command : {"CD \\BBS\\WORK\r\n", "ROSTRUM MUD_FLATS_BBS<NUL\r\n", "IF ERRORLEVEL 1 GOTO NOBULL\r\n",
                                 "COPY /B TOPTEN.TXT C:\\BBS\\BULLETIN\\TOPTEN.TXT >NUL\r\n"}) {
         EXPECT_NE(batch.find(command), std::string::npos) << command;
         EXPECT_NE(text.find("    " + std::string(command)), std::string::npos) << command;
