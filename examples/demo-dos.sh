@@ -30,7 +30,7 @@ cp "$com" "$board/ROSTRUM.COM"
 # The nightly batch file, as a board would have it; SNAPSHOT keeps the
 # screen as ROSTRUM left it, in WORK\SCREEN.TXT.
 printf '%s\r\n' '@ECHO OFF' 'SET PATH=C:\;Z:\' 'CD \WORK' \
-  'SNAPSHOT C:\ROSTRUM.COM mud_flats_bbs <NUL' 'IF ERRORLEVEL 1 GOTO FAILED' \
+  'SNAPSHOT C:\ROSTRUM.COM mud_flats_bbs<NUL' 'IF ERRORLEVEL 1 GOTO FAILED' \
   'COPY /B TOPTEN.TXT C:\BULLETIN\TOPTEN.TXT >NUL' 'ECHO complete>C:\RESULT.TXT' 'GOTO END' \
   ':FAILED' 'ECHO failed>C:\RESULT.TXT' ':END' >"$board/NIGHTLY.BAT"
 
