@@ -252,15 +252,20 @@ TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
 {
     WineBoard board;
     board.lister_writes(cases::sample_listing());
-    board.lister_sleeps(6000);  // time for the second run's start, also under load
+    board.lister_holds();  // until the second run has been refused
     WineRun first;
     first.name = "first";
     pid_t running = board.start(first);
-    ASSERT_TRUE(wait_for_file(board, "ROSTRUM.LCK", true));
-    ASSERT_TRUE(wait_for_file(board, "TOPTEN.TXT", true)) << "the first run's lister started";
+    bool held = wait_for_file(board, "ROSTRUM.LCK", true) &&
+                wait_for_file(board, "TOPTEN.TXT", true);
+    if (!held)
+        board.let_lister_go();
+    ASSERT_TRUE(held) << "the first run's lister started";
+    board.lister_holds(false);  // a second run let through must not wait for itself
     WineRun second;
     second.name = "second";
     Result refused = board.run(second);
+    board.let_lister_go();
     Result completed = board.wait(running, first);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output.find(report_line("Permission denied")), 2u) << refused.output;
@@ -327,20 +332,21 @@ TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
 {
     WineBoard board;
     board.lister_writes(cases::sample_listing());
-    board.lister_sleeps(30000);
+    board.lister_holds();  // never let go: the run is killed
     WineRun killed;
     killed.name = "killed";
     pid_t running = board.start(killed);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(board.exists("ROSTRUM.LCK"));
+    bool locked = board.exists("ROSTRUM.LCK");
     for (pid_t process : processes_in(board.directory()))
         kill(process, SIGKILL);
     board.wait(running, killed);
+    ASSERT_TRUE(locked);
     EXPECT_TRUE(wait_for_file(board, "ROSTRUM.LCK", false)) << "the system deleted the lock file";
 
-    board.lister_sleeps(0);
+    board.lister_holds(false);
     Result next = board.run();
     EXPECT_NE(next.output.find("ROSTRUM v0.50"), std::string::npos) << next.output;
     EXPECT_EQ(next.output.find("Permission denied"), std::string::npos) << next.output;
