@@ -54,8 +54,8 @@ TEST(Console, AReportWaitsForAKeyAfterTheKeysTypedBeforeAndAShiftKeyAlone)
     // A key typed while the lister runs is thrown away; a shift key alone
     // is not a key; the next one ends the wait.
     WineBoard board;
-    board.lister_sleeps(1500);
-    Screen screen = board.run_on_console({"-k", "500:x", "-k", "prompt:^", "-k", "1000:y"});
+    board.lister_holds();
+    Screen screen = board.run_on_console({"-k", "lister:x", "-k", "prompt:^", "-k", "1000:y"});
     EXPECT_EQ(screen.status, 1);
     EXPECT_FALSE(screen.ended_early) << "the run waited for the last key";
     std::vector<std::string> expected = {
