@@ -3,7 +3,7 @@
    rule for making a command line out of arguments would quote, waits for
    it and ends with its exit code. ROSTRUM_TEST_COMSPEC, if set, becomes
    the program's "ComSpec" entry ("-": none), since wine sets its own.
-     runner [-c] [-h] [-k MS:KEYS]... [-s FILE]
+     runner [-c] [-h] [-k MS:KEYS]... [-t FILE] [-s FILE]
    -c         the program runs on the console's own input and screen
    -h         the cursor is hidden (and half a cell high) when it starts
    -k MS:KEYS typed into the console input MS milliseconds after the start
@@ -15,6 +15,8 @@
               "lister:KEYS" types them once the stand-in lister, held by
               ROSTRUM_TEST_HOLD, has written ROSTRUM_TEST_RECORD, and then
               lets it end
+   -t FILE    made once every group of keys has been typed, for a test
+              that types on the terminal after them
    -s FILE    after the end: the window's rows (UTF-8, trailing blanks
               cut), then "cursor COLUMN,ROW visible V size S", then "ended
               early E": whether the program ended before the last keys,
@@ -191,6 +193,7 @@ int main(void)
     const wchar_t* keys[16];
     int key_groups = 0, group;
     const wchar_t* screen = NULL;
+    const wchar_t* typed = NULL;
     int on_console = 0, ended_early = 0, hide_cursor = 0;
     DWORD code = 125;
     static wchar_t line[32768];
@@ -208,6 +211,8 @@ int main(void)
             keys[key_groups++] = argv[++i];
         else if (i + 1 < argc && !wcscmp(argv[i], L"-s"))
             screen = argv[++i];
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-t"))
+            typed = argv[++i];
     }
     if (!GetEnvironmentVariableW(L"ROSTRUM_TEST_COMMAND", line, 32768)) {
         fprintf(stderr, "runner: ROSTRUM_TEST_COMMAND is not set\n");
@@ -265,6 +270,11 @@ int main(void)
         type_keys(in, colon ? colon + 1 : L"");
         if (at_lister)
             release_lister();
+    }
+    if (typed && !ended_early) {
+        HANDLE file = CreateFileW(typed, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
     }
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &code);
