@@ -2,6 +2,7 @@
 // its command line, the banner on redirected output, the reports, the lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
@@ -328,6 +329,16 @@ std::vector<pid_t> processes_in(const std::string& directory)
     return found;
 }
 
+// Whether the process has ended: gone, or a zombie not yet reaped.
+bool ended(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state))
+        return true;
+    return state == "Z" || state == "X";
+}
+
 TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
 {
     WineBoard board;
@@ -340,11 +351,18 @@ TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
     while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     bool locked = board.exists("ROSTRUM.LCK");
-    for (pid_t process : processes_in(board.directory()))
+    std::vector<pid_t> processes = processes_in(board.directory());
+    for (pid_t process : processes)
         kill(process, SIGKILL);
     board.wait(running, killed);
     ASSERT_TRUE(locked);
     EXPECT_TRUE(wait_for_file(board, "ROSTRUM.LCK", false)) << "the system deleted the lock file";
+    // The next run starts once the killed one has wholly ended: the lock
+    // goes with the program, but its interpreter and lister may end later.
+    auto all_ended = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::all_of(processes.begin(), processes.end(), ended) &&
+           std::chrono::steady_clock::now() < all_ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     board.lister_holds(false);
     Result next = board.run();
