@@ -271,15 +271,20 @@ TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
 {
     WineBoard board;
     board.lister_writes(cases::sample_listing());
-    board.lister_sleeps(6000);  // time for the second run's start, also under load
+    board.lister_holds();  // until the second run has been refused
     WineRun first;
     first.name = "first";
     pid_t running = board.start(first);
-    ASSERT_TRUE(wait_for_file(board, "ROSTRUM.LCK", true));
-    ASSERT_TRUE(wait_for_file(board, "TOPTEN.TXT", true)) << "the first run's lister started";
+    bool held = wait_for_file(board, "ROSTRUM.LCK", true) &&
+                wait_for_file(board, "TOPTEN.TXT", true);
+    if (!held)
+        board.let_lister_go();
+    ASSERT_TRUE(held) << "the first run's lister started";
+    board.lister_holds(false);  // a second run let through must not wait for itself
     WineRun second;
     second.name = "second";
     Result refused = board.run(second);
+    board.let_lister_go();
     Result completed = board.wait(running, first);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output.find(report_line("Permission denied")), 2u) << refused.output;
@@ -342,24 +347,42 @@ std::vector<pid_t> processes_in(const std::string& directory)
     return found;
 }
 
+// Whether the process has ended: gone, or a zombie not yet reaped.
+bool ended(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state))
+        return true;
+    return state == "Z" || state == "X";
+}
+
 TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
 {
     WineBoard board;
     board.lister_writes(cases::sample_listing());
-    board.lister_sleeps(30000);
+    board.lister_holds();  // never let go: the run is killed
     WineRun killed;
     killed.name = "killed";
     pid_t running = board.start(killed);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(board.exists("ROSTRUM.LCK"));
-    for (pid_t process : processes_in(board.directory()))
+    bool locked = board.exists("ROSTRUM.LCK");
+    std::vector<pid_t> processes = processes_in(board.directory());
+    for (pid_t process : processes)
         kill(process, SIGKILL);
     board.wait(running, killed);
+    ASSERT_TRUE(locked);
     EXPECT_TRUE(wait_for_file(board, "ROSTRUM.LCK", false)) << "the system deleted the lock file";
+    // The next run starts once the killed one has wholly ended: the lock
+    // goes with the program, but its interpreter and lister may end later.
+    auto all_ended = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::all_of(processes.begin(), processes.end(), ended) &&
+           std::chrono::steady_clock::now() < all_ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    board.lister_sleeps(0);
+    board.lister_holds(false);
     Result next = board.run();
     EXPECT_NE(next.output.find("ROSTRUM v0.50"), std::string::npos) << next.output;
     EXPECT_EQ(next.output.find("Permission denied"), std::string::npos) << next.output;

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 
 #include "cases/listing_cases.h"
 #include "wine_board.h"
@@ -15,6 +17,18 @@ namespace {
 
 // The banner's row: the line without its CR LF.
 const std::string banner = cases::banner_line().substr(0, cases::banner_line().size() - 2);
+
+// Waits until the condition holds; false when a minute went by first.
+bool wait_until(const std::function<bool()>& condition)
+{
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 bool have_tmux()
 {
@@ -54,8 +68,8 @@ TEST(Console, AReportWaitsForAKeyAfterTheKeysTypedBeforeAndAShiftKeyAlone)
     // A key typed while the lister runs is thrown away; a shift key alone
     // is not a key; the next one ends the wait.
     WineBoard board;
-    board.lister_sleeps(1500);
-    Screen screen = board.run_on_console({"-k", "500:x", "-k", "prompt:^", "-k", "1000:y"});
+    board.lister_holds();
+    Screen screen = board.run_on_console({"-k", "lister:x", "-k", "prompt:^", "-k", "1000:y"});
     EXPECT_EQ(screen.status, 1);
     EXPECT_FALSE(screen.ended_early) << "the run waited for the last key";
     std::vector<std::string> expected = {
@@ -82,7 +96,9 @@ TEST(Console, TheFirstKeyEndsTheWait)
     if (!have_tmux())
         GTEST_SKIP() << "tmux is missing";
     WineBoard board;
-    Screen screen = board.run_on_console({"-k", "prompt:x", "-k", "5000:"});
+    // A run that took no key would wait for ever: a long time for the end
+    // costs nothing, and a loaded machine cannot outrun it.
+    Screen screen = board.run_on_console({"-k", "prompt:x", "-k", "30000:"});
     EXPECT_EQ(screen.status, 1);
     EXPECT_TRUE(screen.ended_early) << "the run ended on the first key";
     EXPECT_EQ(screen.input_left, 0) << "the key's release is taken too";
@@ -95,7 +111,9 @@ TEST(Console, TheKeyWaitKeepsNoOtherRunOut)
     WineBoard board;
     Result second;
     Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
-        if (terminal.wait_for("Hit any key to return to system")) {
+        // The prompt comes just before the key wait lets the lock go.
+        if (terminal.wait_for("Hit any key to return to system") &&
+            wait_until([&] { return !board.exists("ROSTRUM.LCK"); })) {
             WineRun other;
             other.name = "second";
             second = board.run(other);
@@ -116,10 +134,13 @@ TEST(Console, CtrlCTypedAtThePromptIsNoKey)
         GTEST_SKIP() << "tmux is missing";
     WineBoard board;
     bool prompt_shown = false, waited_after_ctrl_c = false;
-    Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
-        prompt_shown = terminal.wait_for("Hit any key to return to system");
-        // Past the pause and the flush before the key wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The runner says when the program, past the pause and the flush before
+    // the key wait, reads the console input.
+    std::string reading = board.root() + "/reading";
+    Screen screen = board.run_on_console(
+        {"-k", "prompt:", "-t", WineBoard::windows_path(reading)}, {}, [&](const Terminal& terminal) {
+        prompt_shown = terminal.wait_for("Hit any key to return to system") &&
+                       wait_until([&] { return access(reading.c_str(), F_OK) == 0; });
         terminal.send_keys("C-c");
         // Nothing to wait for: the run must still be there a while later.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));

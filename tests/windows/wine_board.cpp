@@ -126,6 +126,19 @@ void WineBoard::lister_sleeps(int milliseconds)
     lister_environment_.push_back("ROSTRUM_TEST_SLEEP=" + std::to_string(milliseconds));
 }
 
+void WineBoard::lister_holds(bool holds)
+{
+    std::erase_if(lister_environment_,
+                  [](const std::string& entry) { return entry.starts_with("ROSTRUM_TEST_HOLD="); });
+    if (holds)
+        lister_environment_.push_back("ROSTRUM_TEST_HOLD=" + windows_path(root_ + "/lister-go"));
+}
+
+void WineBoard::let_lister_go() const
+{
+    std::ofstream(root_ + "/lister-go", std::ios::binary).flush();
+}
+
 std::string WineBoard::lister_command_line() const
 {
     return read_file(root_ + "/lister-command-line");

@@ -80,6 +80,10 @@ public:
     void lister_writes(const std::string& listing);
     // The lister waits this long first.
     void lister_sleeps(int milliseconds);
+    // The lister of the runs started from now on, once started, waits
+    // until it is let go: by the test, or by the runner's "lister:KEYS".
+    void lister_holds(bool holds = true);
+    void let_lister_go() const;
     // The command line the lister was started with, once it has run.
     std::string lister_command_line() const;
     // The console's cursor as the lister found it: "visible V size S".

@@ -4,6 +4,8 @@
                            none: it writes nothing
      ROSTRUM_TEST_RECORD   a file it writes its command line to (UTF-8)
      ROSTRUM_TEST_SLEEP    milliseconds to wait first
+     ROSTRUM_TEST_HOLD     a file whose coming it waits for first, so that
+                           a test may act while it runs, at any load
      ROSTRUM_TEST_CURSOR   a file it writes "visible V size S" to, the
                            console's cursor as it found it
    It ends with status 0. */
@@ -54,6 +56,12 @@ static void record_cursor(const wchar_t* name)
     CloseHandle(file);
 }
 
+static void wait_for_file(const wchar_t* name)
+{
+    while (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
+        Sleep(20);
+}
+
 int main(void)
 {
     wchar_t value[1024];
@@ -63,6 +71,8 @@ int main(void)
         record_command_line(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_SLEEP", value, 1024) > 0)
         Sleep((DWORD)_wtoi(value));
+    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0)
+        wait_for_file(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_LISTING", value, 1024) > 0)
         copy_to_output(value);
     return 0;

@@ -3,13 +3,20 @@
    rule for making a command line out of arguments would quote, waits for
    it and ends with its exit code. ROSTRUM_TEST_COMSPEC, if set, becomes
    the program's "ComSpec" entry ("-": none), since wine sets its own.
-     runner [-c] [-h] [-k MS:KEYS]... [-s FILE]
+     runner [-c] [-h] [-k MS:KEYS]... [-t FILE] [-s FILE]
    -c         the program runs on the console's own input and screen
    -h         the cursor is hidden (and half a cell high) when it starts
    -k MS:KEYS typed into the console input MS milliseconds after the start
               or the keys before, each a key-down and key-up pair; '^'
               stands for the shift key alone, '~' for Ctrl-C; "prompt:KEYS"
-              types them a second after the screen shows the prompt
+              types them once the screen shows the prompt and the program
+              has emptied the console input (of a shift key typed to find
+              out: only the program's flush or its key wait takes input);
+              "lister:KEYS" types them once the stand-in lister, held by
+              ROSTRUM_TEST_HOLD, has written ROSTRUM_TEST_RECORD, and then
+              lets it end
+   -t FILE    made once every group of keys has been typed, for a test
+              that types on the terminal after them
    -s FILE    after the end: the window's rows (UTF-8, trailing blanks
               cut), then "cursor COLUMN,ROW visible V size S", then "ended
               early E": whether the program ended before the last keys,
@@ -51,11 +58,14 @@ static void type_keys(HANDLE in, const wchar_t* keys)
         type_key(in, *keys);
 }
 
+/* The waits below give up after a minute: the test then fails, not hangs. */
+#define TRIES 3000
+
 /* Waits until the window shows the text or the program has ended. */
 static int wait_for_text(HANDLE process, HANDLE out, const wchar_t* text)
 {
     int tries;
-    for (tries = 0; tries < 3000; ++tries) {
+    for (tries = 0; tries < TRIES; ++tries) {
         CONSOLE_SCREEN_BUFFER_INFO info;
         SHORT y;
         if (GetConsoleScreenBufferInfo(out, &info)) {
@@ -68,13 +78,64 @@ static int wait_for_text(HANDLE process, HANDLE out, const wchar_t* text)
                 ReadConsoleOutputCharacterW(out, row, 511, at, &got);
                 row[got] = L'\0';
                 if (wcsstr(row, text))
-                    return WaitForSingleObject(process, 1000) == WAIT_TIMEOUT;
+                    return 1;
             }
         }
         if (WaitForSingleObject(process, 20) != WAIT_TIMEOUT)
             return 0;
     }
     return 0;
+}
+
+/* Waits until the program has taken the keys in the console input, by
+   flushing them or reading them, or has ended. */
+static int wait_for_input_taken(HANDLE process, HANDLE in)
+{
+    int tries;
+    for (tries = 0; tries < TRIES; ++tries) {
+        DWORD left = 1;
+        if (GetNumberOfConsoleInputEvents(in, &left) && left == 0)
+            return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (WaitForSingleObject(process, 20) != WAIT_TIMEOUT)
+            return 0;
+    }
+    return 0;
+}
+
+static int wait_for_prompt_and_flush(HANDLE process, HANDLE in, HANDLE out)
+{
+    if (!wait_for_text(process, out, L"Hit any key"))
+        return 0;
+    type_key(in, L'^');
+    return wait_for_input_taken(process, in);
+}
+
+/* Waits until the held lister has started, then (after the keys) lets it
+   end. */
+static int wait_for_lister(HANDLE process)
+{
+    wchar_t record[1024];
+    int tries;
+    if (!GetEnvironmentVariableW(L"ROSTRUM_TEST_RECORD", record, 1024))
+        return 0;
+    for (tries = 0; tries < TRIES; ++tries) {
+        if (GetFileAttributesW(record) != INVALID_FILE_ATTRIBUTES)
+            return 1;
+        if (WaitForSingleObject(process, 20) != WAIT_TIMEOUT)
+            return 0;
+    }
+    return 0;
+}
+
+static void release_lister(void)
+{
+    wchar_t hold[1024];
+    HANDLE file;
+    if (!GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", hold, 1024))
+        return;
+    file = CreateFileW(hold, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
 }
 
 static void write_screen(const wchar_t* name, HANDLE in, HANDLE out, int ended_early)
@@ -132,6 +193,7 @@ int main(void)
     const wchar_t* keys[16];
     int key_groups = 0, group;
     const wchar_t* screen = NULL;
+    const wchar_t* typed = NULL;
     int on_console = 0, ended_early = 0, hide_cursor = 0;
     DWORD code = 125;
     static wchar_t line[32768];
@@ -149,6 +211,8 @@ int main(void)
             keys[key_groups++] = argv[++i];
         else if (i + 1 < argc && !wcscmp(argv[i], L"-s"))
             screen = argv[++i];
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-t"))
+            typed = argv[++i];
     }
     if (!GetEnvironmentVariableW(L"ROSTRUM_TEST_COMMAND", line, 32768)) {
         fprintf(stderr, "runner: ROSTRUM_TEST_COMMAND is not set\n");
@@ -190,15 +254,27 @@ int main(void)
     }
     for (group = 0; group < key_groups; ++group) {
         const wchar_t* colon = wcschr(keys[group], L':');
+        int at_lister = wcsncmp(keys[group], L"lister:", 7) == 0;
         int waiting = wcsncmp(keys[group], L"prompt:", 7) == 0
-                          ? wait_for_text(pi.hProcess, out, L"Hit any key")
+                          ? wait_for_prompt_and_flush(pi.hProcess, in, out)
+                      : at_lister
+                          ? wait_for_lister(pi.hProcess)
                           : WaitForSingleObject(pi.hProcess, (DWORD)_wtoi(keys[group])) ==
                                 WAIT_TIMEOUT;
         if (!waiting) {
+            if (at_lister)
+                release_lister();
             ended_early = 1;
             break;
         }
         type_keys(in, colon ? colon + 1 : L"");
+        if (at_lister)
+            release_lister();
+    }
+    if (typed && !ended_early) {
+        HANDLE file = CreateFileW(typed, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
     }
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &code);
