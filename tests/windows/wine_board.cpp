@@ -119,13 +119,6 @@ void WineBoard::lister_writes(const std::string& listing)
     lister_environment_.push_back("ROSTRUM_TEST_LISTING=" + windows_path(path));
 }
 
-void WineBoard::lister_sleeps(int milliseconds)
-{
-    std::erase_if(lister_environment_,
-                  [](const std::string& entry) { return entry.starts_with("ROSTRUM_TEST_SLEEP="); });
-    lister_environment_.push_back("ROSTRUM_TEST_SLEEP=" + std::to_string(milliseconds));
-}
-
 void WineBoard::lister_holds(bool holds)
 {
     std::erase_if(lister_environment_,

@@ -78,8 +78,6 @@ public:
     // The stand-in lister writes exactly these bytes; a board without one
     // writes nothing.
     void lister_writes(const std::string& listing);
-    // The lister waits this long first.
-    void lister_sleeps(int milliseconds);
     // The lister of the runs started from now on, once started, waits
     // until it is let go: by the test, or by the runner's "lister:KEYS".
     void lister_holds(bool holds = true);

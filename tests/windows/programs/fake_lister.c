@@ -3,7 +3,6 @@
      ROSTRUM_TEST_LISTING  a file whose bytes it writes to standard output;
                            none: it writes nothing
      ROSTRUM_TEST_RECORD   a file it writes its command line to (UTF-8)
-     ROSTRUM_TEST_SLEEP    milliseconds to wait first
      ROSTRUM_TEST_HOLD     a file whose coming it waits for first, so that
                            a test may act while it runs, at any load
      ROSTRUM_TEST_CURSOR   a file it writes "visible V size S" to, the
@@ -69,8 +68,6 @@ int main(void)
         record_cursor(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_RECORD", value, 1024) > 0)
         record_command_line(value);
-    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_SLEEP", value, 1024) > 0)
-        Sleep((DWORD)_wtoi(value));
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0)
         wait_for_file(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_LISTING", value, 1024) > 0)
