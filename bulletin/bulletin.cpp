@@ -1,5 +1,7 @@
 #include "bulletin/bulletin.h"
 
+#include <initializer_list>
+
 #include "support/channel.h"
 #include "support/piece.h"
 #include "support/runtime.h"
@@ -63,10 +65,14 @@ private:
 };
 
 // A service of its own, so that the call site of a failing write is the
-// line of write_bulletin that wrote it.
-ROSTRUM_SERVICE void write(const Line& line)
+// line of write_bulletin that wrote it: one line of the bulletin, made of
+// the pieces.
+ROSTRUM_SERVICE void write(std::initializer_list<std::string_view> pieces)
 {
     ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
+    Line line;
+    for (std::string_view piece : pieces)
+        line << piece;
     write_line(line.view());
 }
 
@@ -80,19 +86,18 @@ std::string_view text_of(const Entry& entry)
 void write_bulletin(std::string_view board_title, const EntryTable& entries)
 {
     open_for_output(bulletin_file_name);
-    write(Line{} << board_title << heading_tail);
-    write(Line{} << " ");
-    write(Line{} << indent << frame_line);
-    write(Line{} << indent << frame_edge << top_rule << frame_edge);
-    write(Line{} << indent << frame_edge << bar << column_heading << bar << column_heading << bar
-                 << shadow_edge);
+    write({board_title, heading_tail});
+    write({" "});
+    write({indent, frame_line});
+    write({indent, frame_edge, top_rule, frame_edge});
+    write({indent, frame_edge, bar, column_heading, bar, column_heading, bar, shadow_edge});
     for (std::size_t row = 0; row < 5; ++row)
-        write(Line{} << indent << frame_edge << bar << entry_colour << text_of(entries[row]) << bar
-                     << entry_colour << text_of(entries[row + 5]) << bar << shadow_edge);
-    write(Line{} << indent << frame_edge << bottom_rule << shadow_edge);
-    write(Line{} << indent << shadow_line);
-    write(Line{} << indent << frame_line);
-    write(Line{});
+        write({indent, frame_edge, bar, entry_colour, text_of(entries[row]), bar, entry_colour,
+               text_of(entries[row + 5]), bar, shadow_edge});
+    write({indent, frame_edge, bottom_rule, shadow_edge});
+    write({indent, shadow_line});
+    write({indent, frame_line});
+    write({});
     close_channel();
 }
 

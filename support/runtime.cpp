@@ -7,6 +7,8 @@ namespace rostrum {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // The pending error: 0 while running, else the latest report's number,
 // or short_report_mark for a short report.
 constexpr unsigned short_report_mark = 0x100;
@@ -57,10 +59,10 @@ CallSite take_call_site(const void* raised_from)
     close_open_channels();
     if (runtime.pending_error != short_report_mark && runtime.console.output_is_console &&
         runtime.console.input_is_console) {
-        runtime.platform->write_report("\r\n");
+        runtime.platform->write_report("\r\n"sv);
         runtime.platform->write_report(return_prompt);
         runtime.platform->wait_for_key();
-        runtime.platform->write_report("\r\n");
+        runtime.platform->write_report("\r\n"sv);
     }
     finish(1);
 }
@@ -71,16 +73,16 @@ std::string_view compose_full_report(ErrorNumber number, CallSite site,
                                      std::span<char, report_buffer_size> out)
 {
     TextBuffer text{out};
-    text.append("\r\n");
+    text.append("\r\n"sv);
     text.append(error_message(number));
-    text.append(" in ");
-    text.append("module ");
+    text.append(" in "sv);
+    text.append("module "sv);
     text.append(module_name_field);
-    text.append(" at address ");
+    text.append(" at address "sv);
     append_hex4(text, site.segment);
     text.append(':');
     append_hex4(text, site.offset);
-    text.append("\r\n");
+    text.append("\r\n"sv);
     return text.view();
 }
 
@@ -88,9 +90,9 @@ std::string_view compose_short_report(ShortReport report,
                                       std::span<char, report_buffer_size> out)
 {
     TextBuffer text{out};
-    text.append("\r\n");
+    text.append("\r\n"sv);
     text.append(short_report_text(report));
-    text.append("\r\n");
+    text.append("\r\n"sv);
     return text.view();
 }
 
