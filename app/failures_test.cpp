@@ -81,14 +81,16 @@ const FailureCase failure_cases[] = {
     {"bulletin: no memory", failing("check_writable", Cause::no_memory), 7},
     {"bulletin: write-protected", failing("check_writable", Cause::write_protected), 70},
     {"bulletin: drive not ready", failing("check_writable", Cause::not_ready), 71},
-    {"creation: directory full", failing("create_replacement", Cause::no_room), 67},
-    {"creation: file not found", failing("create_replacement", Cause::file_not_found), 53},
-    {"creation: directory not writable", failing("create_replacement", Cause::access_denied), 75},
-    {"creation: no free handle", failing("create_replacement", Cause::too_many_open), 67},
-    {"creation: other refusal", failing("create_replacement", Cause::other), 67},
-    {"creation: path not found", failing("create_replacement", Cause::path_not_found), 76},
-    {"creation: write-protected", failing("create_replacement", Cause::write_protected), 70},
-    {"creation: device error", failing("create_replacement", Cause::device_error), 57},
+    {"creation: directory full", failing("create_temporary", Cause::no_room), 67},
+    {"creation: file not found", failing("create_temporary", Cause::file_not_found), 53},
+    {"creation: directory not writable", failing("create_temporary", Cause::access_denied), 75},
+    {"creation: no free handle", failing("create_temporary", Cause::too_many_open), 67},
+    {"creation: other refusal", failing("create_temporary", Cause::other), 67},
+    {"creation: path not found", failing("create_temporary", Cause::path_not_found), 76},
+    {"creation: write-protected", failing("create_temporary", Cause::write_protected), 70},
+    {"creation: device error", failing("create_temporary", Cause::device_error), 57},
+    {"attributes refused", failing("take_attributes", Cause::access_denied), 75},
+    {"attributes: no memory", failing("take_attributes", Cause::no_memory), 7},
     // Writing it, block by block and at closing.
     {"short write", [](FakePlatform& fake) { fail(fake, "write", Cause::none, 1, 100); }, 61},
     {"nothing stored", [](FakePlatform& fake) { fail(fake, "write", Cause::none, 2, 0); }, 61},
@@ -100,10 +102,19 @@ const FailureCase failure_cases[] = {
     {"write: write fault", failing("write", Cause::write_fault), 25},
     {"write: unknown unit", failing("write", Cause::unknown_unit), 68},
     {"write: device error", failing("write", Cause::device_error, 2), 57},
-    {"put in place: disk full", failing("commit_replacement", Cause::no_room), 61},
-    {"put in place: lock held", failing("commit_replacement", Cause::sharing_violation), 70},
-    {"put in place: other", failing("commit_replacement", Cause::other), 75},
-    {"put in place: device error", failing("commit_replacement", Cause::device_error), 57},
+    {"flush: disk full", failing("flush", Cause::no_room), 61},
+    {"flush: device error", failing("flush", Cause::device_error), 57},
+    {"closing the bulletin: other", failing("close", Cause::other, 2), 75},
+    {"flush and close refused: the flush is reported",
+     [](FakePlatform& fake) {
+         fail(fake, "flush", Cause::device_error);
+         fail(fake, "close", Cause::other, 2);
+     },
+     57},
+    {"put in place: disk full", failing("rename_temporary", Cause::no_room), 61},
+    {"put in place: lock held", failing("rename_temporary", Cause::sharing_violation), 70},
+    {"put in place: other", failing("rename_temporary", Cause::other), 75},
+    {"put in place: device error", failing("rename_temporary", Cause::device_error), 57},
     // Running the lister.
     {"interpreter missing", [](FakePlatform& fake) { fake.interpreter_result = StartResult::refused; }, 5},
     {"no memory for the interpreter",
@@ -174,7 +185,8 @@ TEST(Failures, ARunTurnedAwayByAnotherChangesNothing)
     EXPECT_EQ(fake.exit_status, 1);
     EXPECT_FALSE(lister_ran);
     EXPECT_EQ(fake.screen, "show ");
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"start_up", "lock_directory_of", "exit_process"}));
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"start_up", "lock_directory_of", "release_lock", "exit_process"}));
     EXPECT_TRUE(fake.files.empty());
 }
 
@@ -203,9 +215,10 @@ TEST(Failures, TheLockIsTakenOnTheBulletinsDirectoryBeforeTheLister)
     fake.run_program();
     EXPECT_EQ(fake.exit_status, 0);
     EXPECT_EQ(fake.locked, "TOPTEN.TXT");
-    ASSERT_GE(fake.calls.size(), 3u);
+    ASSERT_GE(fake.calls.size(), 4u);
     EXPECT_EQ(fake.calls[1], "lock_directory_of");
-    EXPECT_EQ(fake.calls[2], "run_interpreter");
+    EXPECT_EQ(fake.calls[2], "list_directory_of");  // what earlier runs left
+    EXPECT_EQ(fake.calls[3], "run_interpreter");
 }
 
 TEST(Failures, MemoryRecordsTroubleEndsWithAShortReport)
@@ -259,7 +272,7 @@ TEST(Failures, AFailedBlockIsNotWrittenAgain)
     EXPECT_EQ(fake.reported_error(), 70);
     EXPECT_EQ(fake.writes, (std::vector<std::size_t>{512, 512}));
     EXPECT_EQ(fake.calls.back(), "exit_process");
-    EXPECT_EQ(fake.calls[fake.calls.size() - 2], "discard_replacement");
+    EXPECT_EQ(fake.calls[fake.calls.size() - 3], "remove_temporary");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "app/run.h"
 
 #include "app/board_phone.h"
+#include "app/complaint.h"
 #include "bulletin/bulletin.h"
 #include "listing/listing.h"
 #include "support/piece.h"
 #include "support/runtime.h"
+#include "support/temporary_files.h"
 
 namespace rostrum {
 
@@ -59,9 +61,13 @@ std::string_view interpreter_path()
 ROSTRUM_SERVICE void lock_out_other_runs()
 {
     ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
-    // Where the directory cannot be locked at all, the run goes on.
-    if (platform().lock_directory_of(listing_file_name) == Cause::sharing_violation)
+    // Where the directory cannot be locked at all, the run goes on, and
+    // leaves what it finds there: it cannot tell whose it is.
+    Cause cause = platform().lock_directory_of(listing_file_name);
+    if (cause == Cause::sharing_violation)
         raise_error(permission_denied);
+    if (cause == Cause::none)
+        remove_stale_temporaries(listing_file_name);
 }
 
 ROSTRUM_SERVICE void run_lister(std::string_view command_line)
@@ -78,7 +84,12 @@ ROSTRUM_SERVICE void run_lister(std::string_view command_line)
     command_line.copy(record + 1 + interpreter_switch.size(), command_line.size());
     record[1 + count] = '\r';
 
-    switch (platform().run_interpreter(interpreter_path(), {record, count + 2})) {
+    FileHandle complaint = collect_complaint();
+    StartResult result = platform().run_interpreter(interpreter_path(), {record, count + 2}, complaint);
+    keep_complaint(complaint);
+    if (result != StartResult::ran)
+        drop_complaint();
+    switch (result) {
     case StartResult::ran: return;
     case StartResult::no_memory:
     case StartResult::memory_lost: raise_error(out_of_memory);
@@ -95,6 +106,7 @@ void run(Platform& the_platform)
     run_lister(lister_command_line);
     platform().clear_screen();
     platform().write_console_line(banner());
+    show_complaint();
     BoardTitle title = make_board_title(platform().command_tail());
     EntryTable entries = read_caller_listing();
     write_bulletin(title.view(), entries);

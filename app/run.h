@@ -33,9 +33,11 @@ std::string_view interpreter_path();
 
 // One run at a time: a run that finds the board's directory held by
 // another one ends with "Permission denied" before it changes anything.
+// Holding it, a run removes the temporary files earlier runs left there.
 void lock_out_other_runs();
 
-// Runs a command line through the command interpreter and waits for it.
+// Runs a command line through the command interpreter and waits for it;
+// on a console, what it writes to standard error is kept until the banner.
 void run_lister(std::string_view command_line);
 
 std::string_view banner();

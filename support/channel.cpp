@@ -1,6 +1,7 @@
 #include "support/channel.h"
 
 #include "support/errors.h"
+#include "support/replacement.h"
 #include "support/runtime.h"
 
 namespace rostrum {
@@ -45,7 +46,7 @@ void write_buffer(bool closing)
     ErrorNumber number = error_for(FileStep::transfer, cause);
     if (number == disk_full || closing) {
         channel.mode = Mode::closed;
-        platform().discard_replacement(channel.handle);
+        give_up_replacement(channel.handle);
     }
     raise_error(number);
 }
@@ -99,7 +100,7 @@ void reset_channels()
 ROSTRUM_SERVICE void open_for_input(std::string_view name)
 {
     ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
-    FileHandle handle = -1;
+    FileHandle handle = no_file;
     Cause cause = platform().open_for_reading(name, handle);
     if (cause != Cause::none)
         raise_error(error_for(FileStep::open_listing, cause));
@@ -124,13 +125,7 @@ void unread_byte()
 ROSTRUM_SERVICE void open_for_output(std::string_view name)
 {
     ServiceCall call{ROSTRUM_RETURN_ADDRESS()};
-    Cause cause = platform().check_writable(name);
-    if (cause != Cause::none && cause != Cause::file_not_found)
-        raise_error(error_for(FileStep::open_bulletin, cause));
-    FileHandle handle = -1;
-    cause = platform().create_replacement(name, handle);
-    if (cause != Cause::none)
-        raise_error(error_for(FileStep::create_bulletin, cause));
+    FileHandle handle = begin_replacement(name);
     channel = Channel{};
     channel.mode = Mode::output;
     channel.handle = handle;
@@ -154,7 +149,7 @@ ROSTRUM_SERVICE void close_channel()
         if (channel.length > 0)
             write_buffer(true);
         channel.mode = Mode::closed;
-        Cause cause = platform().commit_replacement(channel.handle);
+        Cause cause = finish_replacement(channel.handle);
         if (cause != Cause::none)
             raise_transfer_error(cause);
     }
@@ -166,7 +161,7 @@ void close_open_channels()
         close_input();
     } else if (channel.mode == Mode::output) {
         channel.mode = Mode::closed;
-        platform().discard_replacement(channel.handle);
+        give_up_replacement(channel.handle);
     }
 }
 

@@ -54,9 +54,13 @@ CallSite take_call_site(const void* raised_from)
         runtime.platform->exit_process(status);
 }
 
+// Nothing more is changed once the report is out and the replacement
+// gone: the lock goes before the key wait, so that a run left waiting on a
+// console nobody watches keeps no later night out.
 [[noreturn]] void end_after_report()
 {
     close_open_channels();
+    runtime.platform->release_lock();
     if (runtime.pending_error != short_report_mark && runtime.console.output_is_console &&
         runtime.console.input_is_console) {
         runtime.platform->write_report("\r\n"sv);
@@ -151,6 +155,7 @@ void raise_short_report(ShortReport report)
 void end_run()
 {
     close_open_channels();
+    runtime.platform->release_lock();
     finish(0);
 }
 

@@ -73,14 +73,23 @@ std::string_view FakePlatform::default_interpreter()
     return "/bin/sh";
 }
 
-StartResult FakePlatform::run_interpreter(std::string_view path, std::span<const char> bytes)
+StartResult FakePlatform::run_interpreter(std::string_view path, std::span<const char> bytes,
+                                          FileHandle errors_to)
 {
     calls.push_back("run_interpreter");
     interpreter = path;
     record.assign(bytes.data(), bytes.size());
     screen += "show ";
-    if (interpreter_result == StartResult::ran && lister)
-        lister(*this);
+    if (interpreter_result == StartResult::ran) {
+        if (lister)
+            lister(*this);
+        if (errors_to == no_file) {
+            errors += lister_complaint;
+            shown += lister_complaint;
+        } else {
+            files.at(open_.at(errors_to).name) += lister_complaint;
+        }
+    }
     screen += "hide ";
     return interpreter_result;
 }
@@ -88,17 +97,26 @@ StartResult FakePlatform::run_interpreter(std::string_view path, std::span<const
 void FakePlatform::clear_screen()
 {
     screen += "clear ";
+    shown += "<clear>";
 }
 
 void FakePlatform::write_console_line(std::string_view text)
 {
     output += text;
     output += "\r\n";
+    shown += text;
+    shown += "\r\n";
 }
 
 void FakePlatform::restore_cursor()
 {
     screen += "show ";
+}
+
+void FakePlatform::write_error_output(std::string_view bytes)
+{
+    errors += bytes;
+    shown += bytes;
 }
 
 Cause FakePlatform::lock_directory_of(std::string_view name)
@@ -108,7 +126,14 @@ Cause FakePlatform::lock_directory_of(std::string_view name)
     if (locked_elsewhere)
         return Cause::sharing_violation;
     locked = name;
+    lock_held = true;
     return Cause::none;
+}
+
+void FakePlatform::release_lock()
+{
+    calls.push_back("release_lock");
+    lock_held = false;
 }
 
 Cause FakePlatform::open_for_reading(std::string_view name, FileHandle& handle)
@@ -151,20 +176,10 @@ Cause FakePlatform::check_writable(std::string_view name)
     return Cause::none;
 }
 
-Cause FakePlatform::create_replacement(std::string_view name, FileHandle& handle)
-{
-    if (const Failure* failure = planned("create_replacement"))
-        return failure->cause;
-    handle = next_handle_++;
-    open_[handle] = Open{std::string(name), 0, true};
-    files[std::string(name) + ".tmp"] = "";
-    return Cause::none;
-}
-
 Cause FakePlatform::write(FileHandle handle, std::span<const char> bytes, std::size_t& stored)
 {
     writes.push_back(bytes.size());
-    std::string& content = files.at(open_.at(handle).name + ".tmp");
+    std::string& content = files.at(open_.at(handle).name);
     if (const Failure* failure = planned("write")) {
         stored = std::min(failure->stored, bytes.size());
         content.append(bytes.data(), stored);
@@ -175,34 +190,90 @@ Cause FakePlatform::write(FileHandle handle, std::span<const char> bytes, std::s
     return Cause::none;
 }
 
-Cause FakePlatform::commit_replacement(FileHandle handle)
+Cause FakePlatform::flush(FileHandle)
 {
-    std::string name = open_.at(handle).name;
-    open_.erase(handle);
-    std::string temporary = name + ".tmp";
-    if (const Failure* failure = planned("commit_replacement")) {
-        files.erase(temporary);
+    if (const Failure* failure = planned("flush"))
         return failure->cause;
-    }
-    files[name] = files.at(temporary);
-    files.erase(temporary);
     return Cause::none;
 }
 
-void FakePlatform::discard_replacement(FileHandle handle)
+Cause FakePlatform::create_temporary(std::string_view beside, std::string_view name,
+                                     FileHandle& handle)
 {
-    calls.push_back("discard_replacement");
-    files.erase(open_.at(handle).name + ".tmp");
-    open_.erase(handle);
+    if (const Failure* failure = planned("create_temporary"))
+        return failure->cause;
+    if (files.contains(std::string(name)))
+        return Cause::exists;
+    handle = next_handle_++;
+    open_[handle] = Open{std::string(name)};
+    files[std::string(name)] = "";
+    temporary_ = name;
+    beside_ = beside;
+    return Cause::none;
+}
+
+Cause FakePlatform::take_attributes(FileHandle)
+{
+    if (const Failure* failure = planned("take_attributes"))
+        return failure->cause;
+    return Cause::none;
+}
+
+Cause FakePlatform::open_temporary(FileHandle& handle)
+{
+    if (const Failure* failure = planned("open_temporary"))
+        return failure->cause;
+    handle = next_handle_++;
+    open_[handle] = Open{temporary_};
+    return Cause::none;
+}
+
+Cause FakePlatform::rename_temporary()
+{
+    if (const Failure* failure = planned("rename_temporary"))
+        return failure->cause;
+    files[beside_] = files.at(temporary_);
+    files.erase(temporary_);
+    temporary_.clear();
+    return Cause::none;
+}
+
+void FakePlatform::remove_temporary()
+{
+    calls.push_back("remove_temporary");
+    if (!temporary_.empty())
+        files.erase(temporary_);
+    temporary_.clear();
+}
+
+void FakePlatform::list_directory_of(std::string_view, std::string_view, EntryVisitor visit)
+{
+    if (planned("list_directory_of"))
+        return;
+    std::vector<std::string> names;
+    for (const auto& [name, content] : files)
+        names.push_back(name);
+    for (const std::string& name : names)
+        visit(name, !not_regular.contains(name));
+}
+
+Cause FakePlatform::remove_beside(std::string_view, std::string_view name)
+{
+    if (const Failure* failure = planned("remove_beside"))
+        return failure->cause;
+    files.erase(std::string(name));
+    return Cause::none;
 }
 
 void FakePlatform::write_report(std::string_view bytes)
 {
     output += bytes;
+    shown += bytes;
 }
 
 void FakePlatform::wait_for_key()
 {
+    calls.push_back("wait_for_key");
     ++keys_waited;
 }
 

@@ -181,6 +181,22 @@ void DosPlatform::write_console_line(std::string_view text)
     new_line();
 }
 
+// Standard error is the screen here (the core writes to it only then):
+// the bytes go where the banner went, a CR back to the row's start and an
+// LF to the next row, through the BIOS as the banner does, so that no
+// Ctrl-C typed meanwhile can end the program.
+void DosPlatform::write_error_output(std::string_view bytes)
+{
+    for (char byte : bytes) {
+        if (byte == '\n')
+            new_line();
+        else if (byte == '\r')
+            screen.column = 0;
+        else
+            put_character(byte);
+    }
+}
+
 void DosPlatform::restore_cursor()
 {
     if (screen.cursor_noted)

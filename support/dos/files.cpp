@@ -1,25 +1,29 @@
-// The files of ROSTRUM.COM: the listing read, and TOPTEN.TXT replaced by
-// the bulletin through a new file beside it and two renames, so that at
-// every moment a whole file stands under one of the names.
+// The files of ROSTRUM.COM: the listing read, the run's temporary file
+// beside the file it serves, put in TOPTEN.TXT's place by two renames, so
+// that at every moment a whole file stands under one of the names, and the
+// directory's listing.
 #include "support/dos/calls.h"
+#include "support/paths.h"
+#include "support/temporary_files.h"
 
 namespace rostrum::dos {
 
 namespace {
 
-// The file that will take TOPTEN.TXT's place, and the name the old file
-// stands under for a moment while it does.
-struct Replacement {
+// The temporary file, the file it is made beside and will take the place
+// of, and the name that file stands under for a moment while it does.
+struct Temporary {
     bool active = false;
-    bool short_of_room = false;  // the drive has less free room than it may need
+    bool short_of_room = false;  // the drive has less free room than the bulletin may need
     bool target_exists = false;
+    char digit = 0;  // of its name's
     u16 target_attributes = 0;
     char target[longest_name + 1] = {};
-    char new_name[longest_name + 1] = {};
-    char aside_name[longest_name + 1] = {};
+    char path[longest_name + 1] = {};
+    char aside[longest_name + 1] = {};
 };
 
-Replacement replacement;
+Temporary temporary;
 
 u16 extended_error()
 {
@@ -134,54 +138,39 @@ constexpr u16 kept_attributes = 0x07;
 constexpr u16 hidden_or_system = 0x06;
 constexpr u16 new_file_attributes = 0x20;  // archive
 
-// The markers of the names beside the target: a new file, and the old
-// file while the new one takes its place.
-constexpr char new_marker = 'N';
-constexpr char aside_marker = 'O';
-
-// A name beside the target: the same directory and stem, the extension
-// made of the marker and a digit. Gives the first one no file has yet. A
-// new file found under a name is an unfinished bulletin of a run cut off
-// in the middle: it is deleted and its name taken. An old file may be the
-// only copy of a listing, and stays.
-Cause free_name_beside(const char* target, char marker, char (&out)[longest_name + 1])
+// Another file in the directory of `path`; false when the name is too long.
+bool name_beside(const char* path, std::string_view name, char (&out)[longest_name + 1])
 {
-    // The stem: up to the last dot of the final part of the name, if any.
-    std::size_t length = 0;
-    std::size_t final_part = 0;
-    for (; target[length] != '\0'; ++length)
-        if (target[length] == '\\' || target[length] == '/' || target[length] == ':')
-            final_part = length + 1;
-    std::size_t dot = length;
-    for (std::size_t i = final_part; i < length; ++i)
-        if (target[i] == '.')
-            dot = i;
-    if (dot + 4 > longest_name)
-        return Cause::other;
-    for (std::size_t i = 0; i < dot; ++i)
-        out[i] = target[i];
-    out[dot] = '.';
-    out[dot + 1] = '$';
-    out[dot + 2] = marker;
-    out[dot + 4] = '\0';
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        out[dot + 3] = digit;
-        CallResult result;
-        u16 code = attributes_of(out, result);
-        if (result == CallResult::refused && code == 2)
-            return Cause::none;
-        if (result != CallResult::done)
-            return cause_of(result, code);
-        if (marker == new_marker) {
-            RegisterBlock registers{0x4100, 0, 0, near_address(out)};
-            result = call(registers);
-            if (result == CallResult::done)
-                return Cause::none;
-            if (result == CallResult::critical_error)
-                return cause_of(result, registers.ax);
-        }
+    using namespace std::string_view_literals;
+    std::size_t length = directory_length(std::string_view{path}, "\\/:"sv);
+    if (length + name.size() > longest_name)
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = path[i];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out[length + i] = name[i];
+    out[length + name.size()] = '\0';
+    return true;
+}
+
+// The old file goes aside under the first free name of the temporary
+// files' rule other than the new file's: MS-DOS renames no file to a name
+// that is taken.
+Cause set_aside()
+{
+    Temporary& t = temporary;
+    char name[temporary_pattern.size()];
+    temporary_pattern.copy(name, sizeof name);
+    Cause cause = Cause::access_denied;
+    for (char digit = '0'; digit <= '9' && cause == Cause::access_denied; ++digit) {
+        if (digit == t.digit)
+            continue;
+        name[temporary_digit] = digit;
+        if (!name_beside(t.target, {name, sizeof name}, t.aside))
+            return Cause::path_not_found;
+        cause = rename_file(t.target, t.aside);
     }
-    return Cause::too_many_open;
+    return cause;
 }
 
 Cause create_new_file(const char* name, FileHandle& handle)
@@ -199,47 +188,42 @@ Cause create_new_file(const char* name, FileHandle& handle)
     return cause;
 }
 
-void give_up_replacement()
-{
-    delete_file(replacement.new_name);
-    replacement.active = false;
-    reset_disk_buffers();
-}
-
 // Puts the closed new file in the target's place. Should the second rename
-// fail, the old file goes back under its own name.
+// fail, the old file goes back under its own name. The attributes go on
+// last: MS-DOS renames no hidden or system file.
 Cause put_in_place()
 {
-    Replacement& r = replacement;
-    if (!r.target_exists)
-        return rename_file(r.new_name, r.target);
-    bool hidden = (r.target_attributes & hidden_or_system) != 0;
-    Cause cause = hidden ? set_attributes(r.target, 0) : Cause::none;
-    if (cause == Cause::none)
-        cause = free_name_beside(r.target, aside_marker, r.aside_name);
-    if (cause == Cause::none)
-        cause = rename_file(r.target, r.aside_name);
-    if (cause != Cause::none) {
-        if (hidden)
-            set_attributes(r.target, r.target_attributes);
+    Temporary& t = temporary;
+    if (!t.target_exists) {
+        Cause cause = rename_file(t.path, t.target);
+        t.active = cause != Cause::none;
         return cause;
     }
-    cause = rename_file(r.new_name, r.target);
+    bool hidden = (t.target_attributes & hidden_or_system) != 0;
+    Cause cause = hidden ? set_attributes(t.target, 0) : Cause::none;
+    if (cause == Cause::none)
+        cause = set_aside();
+    if (cause != Cause::none) {
+        if (hidden)
+            set_attributes(t.target, t.target_attributes);
+        return cause;
+    }
+    cause = rename_file(t.path, t.target);
     if (cause != Cause::none) {
         // Should even that fail, both files stay: the listing under the
         // aside name, the bulletin under the new one.
-        if (rename_file(r.aside_name, r.target) != Cause::none)
-            r.active = false;
+        if (rename_file(t.aside, t.target) != Cause::none)
+            t.active = false;
         if (hidden)
-            set_attributes(r.target, r.target_attributes);
+            set_attributes(t.target, t.target_attributes);
         return cause;
     }
     // The bulletin is in place: a failure from here on is reported, but
-    // there is no replacement left to give up.
-    r.active = false;
-    cause = delete_file(r.aside_name);
-    Cause kept = r.target_attributes != new_file_attributes
-                     ? set_attributes(r.target, r.target_attributes)
+    // there is no temporary file left to remove.
+    t.active = false;
+    cause = delete_file(t.aside);
+    Cause kept = t.target_attributes != new_file_attributes
+                     ? set_attributes(t.target, t.target_attributes)
                      : Cause::none;
     return cause != Cause::none ? cause : kept;
 }
@@ -259,17 +243,14 @@ bool copy_name(std::string_view name, char (&out)[longest_name + 1])
     return true;
 }
 
-void give_up_any_replacement()
-{
-    if (replacement.active)
-        give_up_replacement();
-}
-
-// MS-DOS runs one program at a time: there is no other run to lock out.
+// MS-DOS runs one program at a time: the directory is always the run's
+// own, and what an earlier run left there is its to remove.
 Cause DosPlatform::lock_directory_of(std::string_view)
 {
-    return Cause::other;
+    return Cause::none;
 }
+
+void DosPlatform::release_lock() {}
 
 Cause DosPlatform::open_for_reading(std::string_view name, FileHandle& handle)
 {
@@ -321,31 +302,54 @@ Cause DosPlatform::check_writable(std::string_view name)
     return cause;
 }
 
-Cause DosPlatform::create_replacement(std::string_view name, FileHandle& handle)
+Cause DosPlatform::create_temporary(std::string_view beside, std::string_view name,
+                                    FileHandle& handle)
 {
-    Replacement& r = replacement;
-    if (!copy_name(name, r.target))
+    Temporary& t = temporary;
+    t.active = false;
+    t.short_of_room = false;
+    if (!copy_name(beside, t.target) || !name_beside(t.target, name, t.path))
         return Cause::path_not_found;
+    t.digit = name.size() > temporary_digit ? name[temporary_digit] : '\0';
     CallResult result;
-    u16 attributes = attributes_of(r.target, result);
-    r.target_exists = result == CallResult::done;
-    r.target_attributes = (attributes & kept_attributes) | new_file_attributes;
+    u16 code = attributes_of(t.path, result);
+    if (result == CallResult::done)
+        return Cause::exists;
+    if (!(result == CallResult::refused && code == 2))
+        return cause_of(result, code);
+    Cause cause = create_new_file(t.path, handle);
+    t.active = cause == Cause::none;
+    return cause;
+}
+
+// The file's attributes are noted for after the renames, and the drive's
+// free room asked before the first byte is written; a drive short of it is
+// told at the first write, as a full disk is.
+Cause DosPlatform::take_attributes(FileHandle)
+{
+    Temporary& t = temporary;
+    CallResult result;
+    u16 attributes = attributes_of(t.target, result);
+    t.target_exists = result == CallResult::done;
+    t.target_attributes = (attributes & kept_attributes) | new_file_attributes;
     if (result != CallResult::done && !(result == CallResult::refused && attributes == 2))
         return cause_of(result, attributes);
-    // Asked before the new file takes a directory entry; told at the first
-    // write, as a full disk is.
-    r.short_of_room = short_of_room(r.target, largest_replacement_);
-    Cause cause = free_name_beside(r.target, new_marker, r.new_name);
+    t.short_of_room = short_of_room(t.target, largest_replacement_);
+    return Cause::none;
+}
+
+Cause DosPlatform::open_temporary(FileHandle& handle)
+{
+    RegisterBlock registers{0x3D00, 0, 0, near_address(temporary.path)};
+    Cause cause = file_call(registers);
     if (cause == Cause::none)
-        cause = create_new_file(r.new_name, handle);
-    if (cause == Cause::none)
-        r.active = true;
+        handle = registers.ax;
     return cause;
 }
 
 Cause DosPlatform::write(FileHandle handle, std::span<const char> bytes, std::size_t& stored)
 {
-    if (replacement.active && replacement.short_of_room)
+    if (temporary.active && temporary.short_of_room)
         return Cause::no_room;
     RegisterBlock registers{0x4000, static_cast<u16>(handle), static_cast<u16>(bytes.size()),
                             near_address(bytes.data())};
@@ -355,34 +359,55 @@ Cause DosPlatform::write(FileHandle handle, std::span<const char> bytes, std::si
     return cause;
 }
 
-Cause DosPlatform::commit_replacement(FileHandle handle)
+// Committed where the system can before it is closed, which writes the
+// last buffers and the directory entry: the file is whole on the disk
+// before any rename.
+Cause DosPlatform::flush(FileHandle handle)
 {
-    // Committed where the system can, then closed, which writes the last
-    // buffers and the directory entry: the file is whole on the disk
-    // before any rename.
-    Cause cause = commit_file(handle);
-    Cause closed = close(handle);
-    if (cause == Cause::none)
-        cause = closed;
-    if (cause == Cause::none)
-        cause = put_in_place();
-    if (cause == Cause::none) {
-        replacement.active = false;
-        return write_disk_buffers();
-    }
-    // Whatever the failure left on the disk goes there too, but it is the
-    // failure that is reported.
-    if (replacement.active)
-        give_up_replacement();
-    else
-        reset_disk_buffers();
-    return cause;
+    return commit_file(handle);
 }
 
-void DosPlatform::discard_replacement(FileHandle handle)
+Cause DosPlatform::rename_temporary()
 {
-    close(handle);
-    give_up_any_replacement();
+    Cause cause = put_in_place();
+    return cause != Cause::none ? cause : write_disk_buffers();
+}
+
+// Whatever the failure left on the disk goes there too.
+void DosPlatform::remove_temporary()
+{
+    if (temporary.active)
+        delete_file(temporary.path);
+    temporary.active = false;
+    reset_disk_buffers();
+}
+
+// Found through the default disk transfer area, the second half of the
+// program's prefix (the command tail was copied from there at the start).
+void DosPlatform::list_directory_of(std::string_view beside, std::string_view pattern,
+                                    EntryVisitor visit)
+{
+    char search[longest_name + 1];
+    if (!copy_name(beside, search) || !name_beside(search, pattern, search))
+        return;
+    constexpr u16 hidden_and_system = 0x06;
+    const char* found = reinterpret_cast<const char*>(0x80 + 0x1E);
+    RegisterBlock registers{0x4E00, 0, hidden_and_system, near_address(search)};
+    while (call(registers) == CallResult::done) {
+        std::size_t length = 0;
+        while (length < 13 && found[length] != '\0')
+            ++length;
+        visit({found, length}, true);
+        registers = RegisterBlock{0x4F00};
+    }
+}
+
+Cause DosPlatform::remove_beside(std::string_view beside, std::string_view name)
+{
+    char path[longest_name + 1];
+    if (!copy_name(beside, path) || !name_beside(path, name, path))
+        return Cause::path_not_found;
+    return delete_file(path);
 }
 
 }  // namespace rostrum::dos

@@ -70,6 +70,32 @@ bool names_a_program(std::string_view path)
     return name == "COM" || name == "EXE";
 }
 
+constexpr u16 no_handle = 0xFFFF;
+constexpr u16 standard_error = 2;
+
+// Standard error becomes the file for the interpreter, which inherits the
+// program's handles; the handle it had is kept in a handle of its own.
+u16 hand_over_errors(FileHandle errors)
+{
+    if (errors == no_file)
+        return no_handle;
+    RegisterBlock duplicate{0x4500, standard_error};
+    if (call(duplicate) != CallResult::done)
+        return no_handle;
+    if (call(0x4600, static_cast<u16>(errors), standard_error) == CallResult::done)
+        return duplicate.ax;
+    call(0x3E00, duplicate.ax);
+    return no_handle;
+}
+
+void take_errors_back(u16 kept)
+{
+    if (kept == no_handle)
+        return;
+    call(0x4600, kept, standard_error);
+    call(0x3E00, kept);
+}
+
 }  // namespace
 
 std::string_view DosPlatform::default_interpreter()
@@ -77,7 +103,8 @@ std::string_view DosPlatform::default_interpreter()
     return "\\COMMAND.COM";
 }
 
-StartResult DosPlatform::run_interpreter(std::string_view path, std::span<const char> record)
+StartResult DosPlatform::run_interpreter(std::string_view path, std::span<const char> record,
+                                         FileHandle errors)
 {
     char program[longest_name + 1];
     if (!names_a_program(path) || !copy_name(path, program) ||
@@ -94,6 +121,7 @@ StartResult DosPlatform::run_interpreter(std::string_view path, std::span<const 
     if (u16 code = resize_block(memory_paragraphs(), unused))
         return memory_failure(code);
     u16 given_up = static_cast<u16>(held - block_paragraphs);
+    u16 kept_errors = hand_over_errors(errors);
     restore_found_handlers();
     restore_break_setting();
     show_cursor_for_lister();
@@ -108,6 +136,7 @@ StartResult DosPlatform::run_interpreter(std::string_view path, std::span<const 
     // checks, the memory last.
     take_break_setting();
     install_own_handlers();
+    take_errors_back(kept_errors);
     take_screen_back();
     StartResult memory = take_memory_back(given_up);
     if (memory != StartResult::ran)

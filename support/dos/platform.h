@@ -29,22 +29,32 @@ public:
     std::string_view command_tail() override;
     bool environment_entry(std::size_t index, std::string_view& entry) override;
     std::string_view default_interpreter() override;
-    StartResult run_interpreter(std::string_view path, std::span<const char> record) override;
+    StartResult run_interpreter(std::string_view path, std::span<const char> record,
+                                FileHandle errors) override;
 
     void clear_screen() override;
     void write_console_line(std::string_view text) override;
     void restore_cursor() override;
+    void write_error_output(std::string_view bytes) override;
 
     Cause lock_directory_of(std::string_view name) override;
+    void release_lock() override;
 
     Cause open_for_reading(std::string_view name, FileHandle& handle) override;
     Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
     Cause close(FileHandle handle) override;
     Cause check_writable(std::string_view name) override;
-    Cause create_replacement(std::string_view name, FileHandle& handle) override;
     Cause write(FileHandle handle, std::span<const char> bytes, std::size_t& stored) override;
-    Cause commit_replacement(FileHandle handle) override;
-    void discard_replacement(FileHandle handle) override;
+    Cause flush(FileHandle handle) override;
+    Cause create_temporary(std::string_view beside, std::string_view name,
+                           FileHandle& handle) override;
+    Cause take_attributes(FileHandle handle) override;
+    Cause open_temporary(FileHandle& handle) override;
+    Cause rename_temporary() override;
+    void remove_temporary() override;
+    void list_directory_of(std::string_view beside, std::string_view pattern,
+                           EntryVisitor visit) override;
+    Cause remove_beside(std::string_view beside, std::string_view name) override;
 
     void write_report(std::string_view bytes) override;
     void wait_for_key() override;
@@ -57,7 +67,7 @@ private:
 };
 
 // The divide-error and overflow handlers end here: the run ends through
-// the ending, leaving no replacement behind.
+// the ending, leaving no temporary file behind.
 [[noreturn]] void end_after_arithmetic_fault(DosPlatform& platform);
 
 // causes.cpp. A refused call: the error code the call gave and, on MS-DOS
@@ -84,9 +94,7 @@ void note_screen();
 void show_cursor_for_lister();
 void take_screen_back();
 
-// files.cpp: a replacement the run is cut off in the middle of goes.
-void give_up_any_replacement();
-// A name as the system takes it: ASCIIZ in the program's segment. False
+// files.cpp: a name as the system takes it: ASCIIZ in the program's segment. False
 // when it is too long or holds a NUL.
 constexpr u16 longest_name = 127;  // the NUL not counted
 bool copy_name(std::string_view name, char (&out)[longest_name + 1]);

@@ -194,6 +194,7 @@ ConsoleFlags DosPlatform::console_flags()
     };
     console.output_is_console = is_console(1);
     console.input_is_console = is_console(0);
+    console.error_is_console = is_console(2);
     return console;
 }
 
@@ -242,7 +243,7 @@ void DosPlatform::exit_process(int status)
 
 void end_after_arithmetic_fault(DosPlatform& platform)
 {
-    give_up_any_replacement();
+    platform.remove_temporary();
     platform.restore_cursor();
     platform.exit_process(1);
 }

@@ -65,11 +65,14 @@ int expected_error(const std::string& call, const Row& row)
 {
     if (call == "lock_directory_of")
         return row.lock;
+    // Without a listing of the directory, what earlier runs left stays.
+    if (call == "list_directory_of")
+        return goes_on;
     if (call == "open_for_reading")
         return row.open_listing;
     if (call == "check_writable")
         return row.check_bulletin;
-    if (call == "create_replacement")
+    if (call == "create_temporary" || call == "take_attributes")
         return row.create_bulletin;
     if (call == "write" || row.error != 0)
         return row.transfer;
@@ -95,8 +98,8 @@ void sweep(const std::string& listing_text)
     // The fallible calls of a complete run, in order.
     std::vector<std::string> calls;
     for (const std::string& call : reference.calls)
-        if (call != "start_up" && call != "run_interpreter" && call != "discard_replacement" &&
-            call != "exit_process")
+        if (call != "start_up" && call != "run_interpreter" && call != "remove_temporary" &&
+            call != "release_lock" && call != "exit_process")
             calls.push_back(call);
     ASSERT_EQ(static_cast<int>(calls.size()), reference.fallible_calls);
 

@@ -149,6 +149,11 @@ void PosixPlatform::write_report(std::string_view bytes)
     write_quietly(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
+void PosixPlatform::write_error_output(std::string_view bytes)
+{
+    write_quietly(STDERR_FILENO, bytes.data(), bytes.size());
+}
+
 void PosixPlatform::wait_for_key()
 {
     struct termios quiet;
@@ -160,8 +165,6 @@ void PosixPlatform::wait_for_key()
         cleanup.terminal_altered = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    // Nothing is changed from here on: a later run need not wait for a key.
-    release_lock();
     // A short pause, then whatever was typed so far is thrown away.
     struct timespec pause = {0, 300 * 1000 * 1000};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

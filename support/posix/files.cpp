@@ -1,15 +1,17 @@
-// Files on a POSIX system: the caller listing read, the bulletin put in
-// place of TOPTEN.TXT through a replacement beside it, and the lock on the
-// board's directory that keeps a second run out.
+// Files on a POSIX system: the caller listing read, the run's temporary
+// file beside the file it serves, the directory's listing, and the lock on
+// the board's directory that keeps a second run out.
 #include "support/posix/platform.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "support/paths.h"
 
 namespace rostrum {
 
@@ -34,34 +36,26 @@ bool copy_name(std::string_view name, char (&out)[PATH_MAX])
     return true;
 }
 
-void release_lock()
-{
-    if (locked_directory >= 0) {
-        ::close(locked_directory);
-        locked_directory = -1;
-    }
-}
-
 }  // namespace posix
 
 using namespace posix;
 
 namespace {
 
-// The place the replacement is put on commit.
+// The file the temporary file will be renamed over, and what it was when
+// the temporary file was made.
 char target_path[PATH_MAX];
+struct stat target_status;
+bool target_exists = false;
 
 Cause last_cause()
 {
     return cause_of_errno(errno);
 }
 
-// The start of the name of the directory that holds the file, which ends
-// right after the last slash; "" for a name in the current directory.
 std::size_t directory_length(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+    return rostrum::directory_length(std::string_view{path}, std::string_view{"/"});
 }
 
 // The name of the directory that holds the file: "." for a name in the
@@ -76,6 +70,19 @@ void directory_of(const char* path, char (&directory)[PATH_MAX])
     }
     std::memcpy(directory, path, length);
     directory[length] = '\0';
+}
+
+// The name of another file in the directory of `path`; false when it does
+// not fit.
+bool name_beside(const char* path, std::string_view name, char (&out)[PATH_MAX])
+{
+    std::size_t length = directory_length(path);
+    if (length + name.size() >= PATH_MAX || name.find('\0') != std::string_view::npos)
+        return false;
+    std::memmove(out, path, length);
+    name.copy(out + length, name.size());
+    out[length + name.size()] = '\0';
+    return true;
 }
 
 // The file a name stands for once symbolic links are followed, so that a
@@ -109,16 +116,9 @@ int resolve_links(const char* name, char (&resolved)[PATH_MAX], struct stat& sta
     return ELOOP;
 }
 
-void forget_replacement()
+void forget_temporary()
 {
-    cleanup.replacement_active = 0;
-}
-
-void remove_replacement()
-{
-    EndingSignalsHeld held;
-    unlink(cleanup.replacement_path);
-    forget_replacement();
+    cleanup.temporary_active = 0;
 }
 
 // Only a regular file is read or replaced. Anything else is refused by its
@@ -141,31 +141,7 @@ int open_regular(const char* path, int flags, int& fd)
     return error;
 }
 
-// The replacement is created beside the file under a short name of its own,
-// whatever the length of the file's name.
-int create_beside(const char* target, mode_t mode, int& fd)
-{
-    int length = static_cast<int>(directory_length(target));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int n = std::snprintf(cleanup.replacement_path, sizeof cleanup.replacement_path,
-                              "%.*s.rostrum-%ld-%d.tmp", length, target,
-                              static_cast<long>(own_process), attempt);
-        if (n < 0 || n >= static_cast<int>(sizeof cleanup.replacement_path))
-            return ENAMETOOLONG;
-        EndingSignalsHeld held;
-        fd = open(cleanup.replacement_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                  mode);
-        if (fd >= 0) {
-            cleanup.replacement_active = 1;
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
-}
-
-// The replacement takes the file's owner and group where the system lets
+// The temporary file takes the file's owner and group where the system lets
 // it, and its permission bits; the set-user and set-group bits only when
 // both owner and group are kept, so that the program never makes a file of
 // its own run as someone.
@@ -207,6 +183,27 @@ void flush_directory_of(const char* path)
     ::close(fd);
 }
 
+// A name and a pattern of the same length where each ? stands for any byte.
+bool matches(std::string_view name, std::string_view pattern)
+{
+    if (name.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i])
+            return false;
+    return true;
+}
+
+// Whether the entry is a regular file itself, not what a link points to.
+bool is_regular(int directory, const struct dirent64& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_REG;
+    struct stat status;
+    return fstatat(directory, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 Cause PosixPlatform::lock_directory_of(std::string_view name)
@@ -226,11 +223,19 @@ Cause PosixPlatform::lock_directory_of(std::string_view name)
             return cause;
         }
     }
-    // The descriptor stays open, and the lock held, until the key wait or
-    // the end of the process; the interpreter does not inherit it.
+    // The descriptor stays open, and the lock held, until it is given up or
+    // the process ends; the interpreter does not inherit it.
     locked_directory = fd;
     locked_is_current = directory_length(path) == 0;
     return Cause::none;
+}
+
+void PosixPlatform::release_lock()
+{
+    if (locked_directory >= 0) {
+        ::close(locked_directory);
+        locked_directory = -1;
+    }
 }
 
 Cause PosixPlatform::open_for_reading(std::string_view name, FileHandle& handle)
@@ -279,66 +284,105 @@ Cause PosixPlatform::check_writable(std::string_view name)
     return Cause::none;
 }
 
-Cause PosixPlatform::create_replacement(std::string_view name, FileHandle& handle)
-{
-    char path[PATH_MAX];
-    if (!copy_name(name, path))
-        return Cause::other;
-    struct stat status;
-    bool exists = false;
-    if (int error = resolve_links(path, target_path, status, exists))
-        return cause_of_errno(error);
-
-    // A new file gets ordinary permission bits; an existing one, which must
-    // be a regular file, passes on its own.
-    if (exists && !S_ISREG(status.st_mode))
-        return Cause::access_denied;
-
-    int fd = -1;
-    if (int error = create_beside(target_path, exists ? 0600 : 0666, fd))
-        return cause_of_errno(error);
-    if (exists) {
-        if (int error = take_over_ownership(fd, status)) {
-            ::close(fd);
-            remove_replacement();
-            return cause_of_errno(error);
-        }
-    }
-    handle = fd;
-    return Cause::none;
-}
-
 Cause PosixPlatform::write(FileHandle handle, std::span<const char> bytes, std::size_t& stored)
 {
     return cause_of_errno(write_all(handle, bytes.data(), bytes.size(), stored));
 }
 
-Cause PosixPlatform::commit_replacement(FileHandle handle)
+Cause PosixPlatform::flush(FileHandle handle)
 {
-    Cause cause = Cause::none;
-    if (fdatasync(handle) != 0)
-        cause = last_cause();
-    if (::close(handle) != 0 && errno != EINTR && cause == Cause::none)
-        cause = last_cause();
-    if (cause != Cause::none) {
-        remove_replacement();
-        return cause;
-    }
-    EndingSignalsHeld held;
-    if (rename(cleanup.replacement_path, target_path) != 0) {
-        cause = last_cause();
-        unlink(cleanup.replacement_path);
-    }
-    forget_replacement();
-    if (cause == Cause::none)
-        flush_directory_of(target_path);
-    return cause;
+    return fdatasync(handle) != 0 ? last_cause() : Cause::none;
 }
 
-void PosixPlatform::discard_replacement(FileHandle handle)
+Cause PosixPlatform::create_temporary(std::string_view beside, std::string_view name,
+                                      FileHandle& handle)
 {
-    ::close(handle);
-    remove_replacement();
+    char path[PATH_MAX];
+    if (!copy_name(beside, path))
+        return Cause::other;
+    if (int error = resolve_links(path, target_path, target_status, target_exists))
+        return cause_of_errno(error);
+    // Beside a regular file or none; it passes on its permission bits later.
+    if (target_exists && !S_ISREG(target_status.st_mode))
+        return Cause::access_denied;
+    EndingSignalsHeld held;
+    if (!name_beside(target_path, name, cleanup.temporary_path))
+        return cause_of_errno(ENAMETOOLONG);
+    int fd = open(cleanup.temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                  target_exists ? 0600 : 0666);
+    if (fd < 0)
+        return errno == EEXIST ? Cause::exists : last_cause();
+    cleanup.temporary_active = 1;
+    handle = fd;
+    return Cause::none;
+}
+
+Cause PosixPlatform::take_attributes(FileHandle handle)
+{
+    if (!target_exists)
+        return Cause::none;
+    return cause_of_errno(take_over_ownership(handle, target_status));
+}
+
+Cause PosixPlatform::open_temporary(FileHandle& handle)
+{
+    int fd = -1;
+    if (int error = open_regular(cleanup.temporary_path, O_RDONLY, fd))
+        return cause_of_errno(error);
+    handle = fd;
+    return Cause::none;
+}
+
+Cause PosixPlatform::rename_temporary()
+{
+    EndingSignalsHeld held;
+    if (rename(cleanup.temporary_path, target_path) != 0)
+        return last_cause();
+    forget_temporary();
+    flush_directory_of(target_path);
+    return Cause::none;
+}
+
+void PosixPlatform::remove_temporary()
+{
+    EndingSignalsHeld held;
+    if (cleanup.temporary_active)
+        unlink(cleanup.temporary_path);
+    forget_temporary();
+}
+
+void PosixPlatform::list_directory_of(std::string_view beside, std::string_view pattern,
+                                      EntryVisitor visit)
+{
+    char path[PATH_MAX];
+    if (!copy_name(beside, path))
+        return;
+    char directory[PATH_MAX];
+    directory_of(path, directory);
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    alignas(struct dirent64) static char entries[4096];
+    ssize_t n;
+    while ((n = getdents64(fd, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto& entry = *reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry.d_reclen;
+            if (matches(entry.d_name, pattern))
+                visit(entry.d_name, is_regular(fd, entry));
+        }
+    }
+    ::close(fd);
+}
+
+Cause PosixPlatform::remove_beside(std::string_view beside, std::string_view name)
+{
+    char path[PATH_MAX];
+    char other[PATH_MAX];
+    if (!copy_name(beside, path) || !name_beside(path, name, other))
+        return Cause::other;
+    // A link goes itself: unlink never follows one.
+    return unlink(other) != 0 ? last_cause() : Cause::none;
 }
 
 }  // namespace rostrum

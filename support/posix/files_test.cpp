@@ -84,7 +84,7 @@ TEST(PosixFiles, OnlyARegularFileIsOpenedCheckedOrReplaced)
         FileHandle handle = -1;
         EXPECT_EQ(platform().open_for_reading(path, handle), Cause::access_denied);
         EXPECT_EQ(platform().check_writable(path), Cause::access_denied);
-        EXPECT_EQ(platform().create_replacement(path, handle), Cause::access_denied);
+        EXPECT_EQ(platform().create_temporary(path, "ROSTRUM0.TMP", handle), Cause::access_denied);
         EXPECT_EQ(directory.names(), before);
     }
 }
@@ -98,14 +98,17 @@ TEST(PosixFiles, ARegularFileIsReplacedBesideItself)
     ASSERT_EQ(platform().open_for_reading(path, handle), Cause::none);
     EXPECT_EQ(platform().close(handle), Cause::none);
     EXPECT_EQ(platform().check_writable(path), Cause::none);
-    ASSERT_EQ(platform().create_replacement(path, handle), Cause::none);
-    // One file beside it, under a short name of its own.
-    std::vector<std::string> names = directory.names();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_TRUE(names[0].starts_with(".rostrum-") && names[0].ends_with(".tmp")) << names[0];
+    ASSERT_EQ(platform().create_temporary(path, "ROSTRUM0.TMP", handle), Cause::none);
+    // One file beside it, under the name it was given; that name is taken now.
+    EXPECT_EQ(directory.names(), (std::vector<std::string>{"ROSTRUM0.TMP", "TOPTEN.TXT"}));
+    FileHandle other = -1;
+    EXPECT_EQ(platform().create_temporary(path, "ROSTRUM0.TMP", other), Cause::exists);
+    EXPECT_EQ(platform().take_attributes(handle), Cause::none);
     std::size_t stored = 0;
     EXPECT_EQ(platform().write(handle, std::span<const char>("bulletin", 8), stored), Cause::none);
-    EXPECT_EQ(platform().commit_replacement(handle), Cause::none);
+    EXPECT_EQ(platform().flush(handle), Cause::none);
+    EXPECT_EQ(platform().close(handle), Cause::none);
+    EXPECT_EQ(platform().rename_temporary(), Cause::none);
     EXPECT_EQ(directory.names(), std::vector<std::string>{"TOPTEN.TXT"});
     std::ifstream replaced(path);
     std::string content;

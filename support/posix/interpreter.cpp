@@ -15,19 +15,21 @@ using namespace posix;
 
 namespace {
 
-// In the child of vfork: the found dispositions and signal mask back, then
-// the interpreter, or the reason it could not be started, written to the
-// program through the report pipe. Only the signals the run ignores need
+// In the child of vfork: the found dispositions and signal mask back, the
+// standard error asked for, then the interpreter, or the reason it could
+// not be started, written to the program through the report pipe. Only the signals the run ignores need
 // putting back: the exec itself puts a caught signal back to its default,
 // which is what was found, and one found ignored was left ignored. A
 // caught signal taken before the exec ends the child (see on_termination).
 [[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask,
-                                     int report)
+                                     int errors, int report)
 {
     for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
         if (found_dispositions[i].sa_handler != SIG_IGN)
             sigaction(ignored_signals[i], &found_dispositions[i], nullptr);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (errors >= 0)
+        dup2(errors, STDERR_FILENO);
     execve(path, arguments, environ);
     int error = errno;
     while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
@@ -56,7 +58,7 @@ int start_error_of(int report)
 // back one by one. No signal is taken between the vfork and the child's
 // restoring of what the program found at start; after that, the program's
 // handler only ends the child. Gives 0 and the child, or the reason.
-int start_interpreter(const char* path, char* const* arguments, pid_t& child)
+int start_interpreter(const char* path, char* const* arguments, int errors, pid_t& child)
 {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
@@ -67,7 +69,7 @@ int start_interpreter(const char* path, char* const* arguments, pid_t& child)
     sigprocmask(SIG_SETMASK, &all, &mask);
     pid_t pid = vfork();
     if (pid == 0)
-        become_interpreter(path, arguments, mask, report[1]);
+        become_interpreter(path, arguments, mask, errors, report[1]);
     int error = pid < 0 ? errno : 0;
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::close(report[1]);
@@ -93,7 +95,8 @@ std::string_view PosixPlatform::default_interpreter()
     return "/bin/sh";
 }
 
-StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<const char> record)
+StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<const char> record,
+                                           FileHandle errors)
 {
     // The record holds the count, the switch "/C ", the command line and a
     // CR; here the switch becomes the shell's -c.
@@ -112,7 +115,7 @@ StartResult PosixPlatform::run_interpreter(std::string_view path, std::span<cons
         static char dash_c[] = "-c";
         static char* arguments[] = {interpreter, dash_c, command_line, nullptr};
         pid_t child = -1;
-        error = start_interpreter(interpreter, arguments, child);
+        error = start_interpreter(interpreter, arguments, errors, child);
         int status;
         if (error == 0)
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

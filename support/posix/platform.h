@@ -26,21 +26,31 @@ public:
     std::string_view command_tail() override;
     bool environment_entry(std::size_t index, std::string_view& entry) override;
     std::string_view default_interpreter() override;
-    StartResult run_interpreter(std::string_view path, std::span<const char> record) override;
+    StartResult run_interpreter(std::string_view path, std::span<const char> record,
+                                FileHandle errors) override;
 
     void clear_screen() override;
     void write_console_line(std::string_view text) override;
     void restore_cursor() override;
+    void write_error_output(std::string_view bytes) override;
 
     Cause lock_directory_of(std::string_view name) override;
+    void release_lock() override;
     Cause open_for_reading(std::string_view name, FileHandle& handle) override;
     Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
     Cause close(FileHandle handle) override;
     Cause check_writable(std::string_view name) override;
-    Cause create_replacement(std::string_view name, FileHandle& handle) override;
     Cause write(FileHandle handle, std::span<const char> bytes, std::size_t& stored) override;
-    Cause commit_replacement(FileHandle handle) override;
-    void discard_replacement(FileHandle handle) override;
+    Cause flush(FileHandle handle) override;
+    Cause create_temporary(std::string_view beside, std::string_view name,
+                           FileHandle& handle) override;
+    Cause take_attributes(FileHandle handle) override;
+    Cause open_temporary(FileHandle& handle) override;
+    Cause rename_temporary() override;
+    void remove_temporary() override;
+    void list_directory_of(std::string_view beside, std::string_view pattern,
+                           EntryVisitor visit) override;
+    Cause remove_beside(std::string_view beside, std::string_view name) override;
 
     void write_report(std::string_view bytes) override;
     void wait_for_key() override;
@@ -56,6 +66,7 @@ private:
     std::size_t environment_size_ = 0;
     int output_is_terminal_ = -1;  // not yet asked
     bool input_is_terminal_ = false;
+    bool error_is_terminal_ = false;
 };
 
 // How a POSIX system's failure answers stand for the causes the error
@@ -70,9 +81,9 @@ struct Cleanup {
     volatile sig_atomic_t screen_fd = -1;
     volatile sig_atomic_t cursor_hidden = 0;
     volatile sig_atomic_t terminal_altered = 0;
-    volatile sig_atomic_t replacement_active = 0;
+    volatile sig_atomic_t temporary_active = 0;
     struct termios saved_terminal;
-    char replacement_path[PATH_MAX];
+    char temporary_path[PATH_MAX];
 };
 
 extern Cleanup cleanup;
@@ -90,7 +101,7 @@ extern volatile pid_t own_process;
 inline constexpr int ignored_signals[] = {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE};
 
 // The signals whose default is to end the process: the run removes its
-// replacement and restores the terminal first, then dies of the signal.
+// temporary file and restores the terminal first, then dies of the signal.
 inline constexpr int ending_signals[] = {SIGTERM,   SIGHUP,  SIGALRM, SIGUSR1, SIGUSR2,  SIGXCPU,
                                          SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
@@ -125,9 +136,6 @@ bool copy_name(std::string_view name, char (&out)[PATH_MAX]);
 // at start, and hidden again afterwards.
 void show_cursor_for_lister();
 void hide_cursor();
-
-// Gives up the lock on the board's directory, if the run holds one.
-void release_lock();
 
 // Puts back the terminal settings the key wait changed.
 void restore_terminal();

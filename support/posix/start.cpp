@@ -70,7 +70,7 @@ bool ignored_at_start(int signal_number)
     return found != nullptr && found->sa_handler == SIG_IGN;
 }
 
-// An ending signal: leave no replacement behind and the terminal as it
+// An ending signal: leave no temporary file behind and the terminal as it
 // was found, then die of the signal as the sender meant.
 void on_termination(int signal_number)
 {
@@ -90,8 +90,8 @@ void on_termination(int signal_number)
         errno = saved_errno;
         return;
     }
-    if (cleanup.replacement_active)
-        unlink(cleanup.replacement_path);
+    if (cleanup.temporary_active)
+        unlink(cleanup.temporary_path);
     restore_terminal();
     if (cleanup.cursor_hidden)
         write_screen(screen.show_cursor);
@@ -147,6 +147,7 @@ StartUp PosixPlatform::start_up()
     // Asked before anything is opened: a standard input or output that is
     // closed would otherwise be the terminal's device opened here.
     input_is_terminal_ = isatty(STDIN_FILENO) == 1;
+    error_is_terminal_ = isatty(STDERR_FILENO) == 1;
     output_is_terminal();
     int screen_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (screen_fd < 0 && output_is_terminal())
@@ -159,7 +160,7 @@ StartUp PosixPlatform::start_up()
 
 ConsoleFlags PosixPlatform::console_flags()
 {
-    return {output_is_terminal(), input_is_terminal_};
+    return {output_is_terminal(), input_is_terminal_, error_is_terminal_};
 }
 
 // Asked once: standard output stays what it was at start for the whole run.

@@ -158,9 +158,13 @@ void WindowsPlatform::write_report(std::string_view bytes)
     write_output(bytes, false);
 }
 
+void WindowsPlatform::write_error_output(std::string_view bytes)
+{
+    write_bytes(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), bytes.size());
+}
+
 void WindowsPlatform::wait_for_key()
 {
-    windows::release_lock();
     // A short pause, the keys typed so far thrown away, then the first key
     // pressed that is more than a shift key.
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -1,7 +1,8 @@
-// Reading files, the replacement of TOPTEN.TXT, and the lock that keeps a
-// second run out.
+// Reading files, the run's temporary file beside the file it serves, the
+// directory's listing, and the lock that keeps a second run out.
 #include <windows.h>
 
+#include "support/paths.h"
 #include "support/windows/faults.h"
 #include "support/windows/platform.h"
 
@@ -12,14 +13,14 @@ namespace {
 using windows::last_cause;
 using windows::longest_path;
 
-// The replacement under way and the file it replaces. The console's
-// ending events read it from another thread.
-struct Replacement {
+// The temporary file and the file it was made beside. The console's ending
+// events read it from another thread.
+struct Temporary {
     volatile LONG active = 0;
     wchar_t target[longest_path];
-    wchar_t temporary[longest_path];
+    wchar_t path[longest_path];
 };
-Replacement replacement;
+Temporary temporary;
 
 HANDLE lock = INVALID_HANDLE_VALUE;
 
@@ -34,34 +35,24 @@ FileHandle as_file_handle(HANDLE handle)
     return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle));
 }
 
-// Where the name of the file starts: right after its directory.
-std::size_t directory_length(const wchar_t* path)
-{
-    std::size_t length = 0;
-    for (std::size_t i = 0; path[i] != L'\0'; ++i)
-        if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':')
-            length = i + 1;
-    return length;
-}
-
 // A file beside the named one: its directory, then the other name.
-bool name_beside(const wchar_t* path, const wchar_t* name, wchar_t (&out)[longest_path])
+bool name_beside(const wchar_t* path, std::string_view name, wchar_t (&out)[longest_path])
 {
-    std::size_t directory = directory_length(path);
-    if (directory + static_cast<std::size_t>(lstrlenW(name)) >= longest_path)
+    wchar_t wide[longest_path];
+    if (!windows::wide_name(name, wide))
+        return false;
+    std::size_t directory = directory_length(std::wstring_view{path}, std::wstring_view{L"\\/:"});
+    if (directory + static_cast<std::size_t>(lstrlenW(wide)) >= longest_path)
         return false;
     lstrcpynW(out, path, static_cast<int>(directory) + 1);
-    lstrcpyW(out + directory, name);
+    lstrcpyW(out + directory, wide);
     return true;
 }
 
 // Only a regular disk file: a directory is refused by the open itself
 // (access denied), a device or a pipe by its type.
-Cause open_regular(std::string_view name, DWORD access, HANDLE& file)
+Cause open_regular(const wchar_t* path, DWORD access, HANDLE& file)
 {
-    wchar_t path[longest_path];
-    if (!windows::wide_name(name, path))
-        return Cause::path_not_found;
     file = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, path, access,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -74,36 +65,25 @@ Cause open_regular(std::string_view name, DWORD access, HANDLE& file)
     return Cause::none;
 }
 
+Cause open_regular(std::string_view name, DWORD access, HANDLE& file)
+{
+    wchar_t path[longest_path];
+    if (!windows::wide_name(name, path))
+        return Cause::path_not_found;
+    return open_regular(path, access, file);
+}
+
 bool is_read_only(DWORD attributes)
 {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-void remove_replacement()
+// Another program commonly holds one of the files for a moment: an
+// antivirus or an indexer that opens the new file, the board showing
+// TOPTEN.TXT to a caller.
+bool held_for_a_moment(DWORD error)
 {
-    if (InterlockedExchange(&replacement.active, 0))
-        DeleteFileW(replacement.temporary);
-}
-
-// The replacement takes its attributes before it takes its place, so that
-// no moment shows the bulletin without them and no failure comes after the
-// bulletin is in.
-Cause take_attributes_of_target()
-{
-    DWORD found = ROSTRUM_CALL(GetFileAttributesW, INVALID_FILE_ATTRIBUTES, replacement.target);
-    if (found == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
-            return cause_of_error(error);
-        found = 0;
-    }
-    // A read-only file is not replaced: as when it is opened for writing.
-    if (is_read_only(found))
-        return Cause::access_denied;
-    if (!ROSTRUM_CALL(SetFileAttributesW, FALSE, replacement.temporary,
-                      windows::attributes_of_bulletin(found)))
-        return last_cause();
-    return Cause::none;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -124,33 +104,40 @@ bool wide_name(std::string_view name, wchar_t (&out)[longest_path])
     return true;
 }
 
-void remove_replacement_on_close()
+void remove_temporary_on_close()
 {
-    remove_replacement();
-}
-
-void release_lock()
-{
-    if (lock != INVALID_HANDLE_VALUE)
-        CloseHandle(lock);
-    lock = INVALID_HANDLE_VALUE;
+    if (InterlockedExchange(&temporary.active, 0))
+        DeleteFileW(temporary.path);
 }
 
 }  // namespace windows
 
-// A lock file beside the named file, opened unshared: a second run meets a
-// sharing violation. The system deletes it when the last handle goes, also
-// when the process is ended from outside.
+// A lock file beside the named file, held open unshared: a second run meets
+// a sharing violation. One of its own, made new, the system deletes when
+// the last handle goes, also when the process is ended from outside. One
+// that is there already (left by a crash, or a file of the sysop's) is
+// held the same way and kept.
 Cause WindowsPlatform::lock_directory_of(std::string_view name)
 {
     wchar_t path[longest_path];
     wchar_t lock_path[longest_path];
-    if (!windows::wide_name(name, path) || !name_beside(path, L"ROSTRUM.LCK", lock_path))
+    if (!windows::wide_name(name, path) || !name_beside(path, "ROSTRUM.LCK", lock_path))
         return Cause::other;
-    lock = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, lock_path, GENERIC_READ | GENERIC_WRITE,
-                        0, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    lock = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, lock_path, GENERIC_READ, 0, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        lock = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, lock_path, GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return lock == INVALID_HANDLE_VALUE ? last_cause() : Cause::none;
+}
+
+// Given up at once: the system would delete the lock file only some time
+// after the process has ended, and the next run may start at once.
+void WindowsPlatform::release_lock()
+{
+    if (lock != INVALID_HANDLE_VALUE)
+        CloseHandle(lock);
+    lock = INVALID_HANDLE_VALUE;
 }
 
 Cause WindowsPlatform::open_for_reading(std::string_view name, FileHandle& handle)
@@ -187,35 +174,10 @@ Cause WindowsPlatform::check_writable(std::string_view name)
     if (is_read_only(GetFileAttributesW(path)))
         return Cause::access_denied;
     HANDLE file;
-    Cause cause = open_regular(name, GENERIC_WRITE, file);
+    Cause cause = open_regular(path, GENERIC_WRITE, file);
     if (cause == Cause::none)
         CloseHandle(file);
     return cause;
-}
-
-Cause WindowsPlatform::create_replacement(std::string_view name, FileHandle& handle)
-{
-    if (!windows::wide_name(name, replacement.target))
-        return Cause::path_not_found;
-    for (DWORD attempt = 0; attempt < 100; ++attempt) {
-        wchar_t own_name[48];
-        wsprintfW(own_name, L"rostrum-%lu-%lu.tmp", GetCurrentProcessId(), attempt);
-        if (!name_beside(replacement.target, own_name, replacement.temporary))
-            return Cause::path_not_found;
-        // Shared for deletion only: a console closed while the bulletin is
-        // written must be able to delete it (it goes when the handle does).
-        HANDLE file = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, replacement.temporary,
-                                   GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            InterlockedExchange(&replacement.active, 1);
-            handle = as_file_handle(file);
-            return Cause::none;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            return last_cause();
-    }
-    return Cause::other;
 }
 
 Cause WindowsPlatform::write(FileHandle handle, std::span<const char> bytes, std::size_t& stored)
@@ -227,33 +189,116 @@ Cause WindowsPlatform::write(FileHandle handle, std::span<const char> bytes, std
     return ok ? Cause::none : last_cause();
 }
 
-// One rename over the file: MoveFileExW with MOVEFILE_REPLACE_EXISTING.
-// (ReplaceFileW moves the file aside first, which leaves a moment without
-// TOPTEN.TXT, and keeps none of its attributes.)
-Cause WindowsPlatform::commit_replacement(FileHandle handle)
+Cause WindowsPlatform::flush(FileHandle handle)
 {
-    Cause cause = Cause::none;
-    if (!ROSTRUM_CALL(FlushFileBuffers, FALSE, as_handle(handle)))
-        cause = last_cause();
-    if (!ROSTRUM_CALL_AFTER(CloseHandle, FALSE, as_handle(handle)) && cause == Cause::none)
-        cause = last_cause();
+    return ROSTRUM_CALL(FlushFileBuffers, FALSE, as_handle(handle)) ? Cause::none : last_cause();
+}
+
+Cause WindowsPlatform::create_temporary(std::string_view beside, std::string_view name,
+                                        FileHandle& handle)
+{
+    InterlockedExchange(&temporary.active, 0);
+    if (!windows::wide_name(beside, temporary.target) ||
+        !name_beside(temporary.target, name, temporary.path))
+        return Cause::path_not_found;
+    // Shared for deletion only: a console closed while it is written must
+    // be able to delete it (it goes when the handle does).
+    HANDLE file = ROSTRUM_CALL(CreateFileW, INVALID_HANDLE_VALUE, temporary.path, GENERIC_WRITE,
+                               FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS ? Cause::exists : last_cause();
+    InterlockedExchange(&temporary.active, 1);
+    handle = as_file_handle(file);
+    return Cause::none;
+}
+
+// Hidden and system as the file had them, and always archive, before a
+// byte is written: no moment shows the bulletin without them, and no
+// failure comes after it is in.
+Cause WindowsPlatform::take_attributes(FileHandle handle)
+{
+    DWORD found = ROSTRUM_CALL(GetFileAttributesW, INVALID_FILE_ATTRIBUTES, temporary.target);
+    if (found == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return cause_of_error(error);
+        found = 0;
+    }
+    // A read-only file is not replaced: as when it is opened for writing.
+    if (is_read_only(found))
+        return Cause::access_denied;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = windows::attributes_of_bulletin(found);
+    if (!ROSTRUM_CALL(SetFileInformationByHandle, FALSE, as_handle(handle), FileBasicInfo, &basic,
+                      static_cast<DWORD>(sizeof basic)))
+        return last_cause();
+    return Cause::none;
+}
+
+Cause WindowsPlatform::open_temporary(FileHandle& handle)
+{
+    HANDLE file;
+    Cause cause = open_regular(temporary.path, GENERIC_READ, file);
     if (cause == Cause::none)
-        cause = take_attributes_of_target();
-    if (cause == Cause::none &&
-        !ROSTRUM_CALL(MoveFileExW, FALSE, replacement.temporary, replacement.target,
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        cause = last_cause();
-    if (cause == Cause::none)
-        InterlockedExchange(&replacement.active, 0);
-    else
-        remove_replacement();
+        handle = as_file_handle(file);
     return cause;
 }
 
-void WindowsPlatform::discard_replacement(FileHandle handle)
+// One rename over the file: MoveFileExW with MOVEFILE_REPLACE_EXISTING.
+// (ReplaceFileW moves the file aside first, which leaves a moment without
+// TOPTEN.TXT, and keeps none of its attributes.) Refused because another
+// program holds either file, it is tried again a few times.
+Cause WindowsPlatform::rename_temporary()
 {
-    CloseHandle(as_handle(handle));
-    remove_replacement();
+    for (int attempt = 1;; ++attempt) {
+        if (ROSTRUM_CALL(MoveFileExW, FALSE, temporary.path, temporary.target,
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            InterlockedExchange(&temporary.active, 0);
+            return Cause::none;
+        }
+        DWORD error = GetLastError();
+        if (attempt == windows::rename_attempts || !held_for_a_moment(error))
+            return cause_of_error(error);
+        Sleep(windows::rename_pause_ms);
+    }
+}
+
+void WindowsPlatform::remove_temporary()
+{
+    windows::remove_temporary_on_close();
+}
+
+void WindowsPlatform::list_directory_of(std::string_view beside, std::string_view pattern,
+                                        EntryVisitor visit)
+{
+    wchar_t path[longest_path];
+    wchar_t search[longest_path];
+    if (!windows::wide_name(beside, path) || !name_beside(path, pattern, search))
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE listing = ROSTRUM_CALL(FindFirstFileW, INVALID_HANDLE_VALUE, search, &found);
+    if (listing == INVALID_HANDLE_VALUE)
+        return;
+    // A link (a reparse point), a directory or a device is no regular file.
+    constexpr DWORD not_regular =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    do {
+        char name[64];
+        int n = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr,
+                                    nullptr);
+        if (n > 0)
+            visit({name, static_cast<std::size_t>(n - 1)}, (found.dwFileAttributes & not_regular) == 0);
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+}
+
+Cause WindowsPlatform::remove_beside(std::string_view beside, std::string_view name)
+{
+    wchar_t path[longest_path];
+    wchar_t other[longest_path];
+    if (!windows::wide_name(beside, path) || !name_beside(path, name, other))
+        return Cause::path_not_found;
+    return ROSTRUM_CALL(DeleteFileW, FALSE, other) ? Cause::none : last_cause();
 }
 
 }  // namespace rostrum

@@ -41,6 +41,26 @@ StartResult start_result_of(DWORD error)
                : StartResult::refused;
 }
 
+// The interpreter's standard error becomes the file, inheritable for the
+// time of the start, which the system hands over where no standard handles
+// are given; false where the file cannot be handed over.
+bool hand_over_errors(HANDLE errors, HANDLE& found)
+{
+    found = GetStdHandle(STD_ERROR_HANDLE);
+    if (!SetHandleInformation(errors, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+        return false;
+    if (SetStdHandle(STD_ERROR_HANDLE, errors))
+        return true;
+    SetHandleInformation(errors, HANDLE_FLAG_INHERIT, 0);
+    return false;
+}
+
+void take_errors_back(HANDLE errors, HANDLE found)
+{
+    SetStdHandle(STD_ERROR_HANDLE, found);
+    SetHandleInformation(errors, HANDLE_FLAG_INHERIT, 0);
+}
+
 }  // namespace
 
 std::string_view WindowsPlatform::default_interpreter()
@@ -59,7 +79,8 @@ std::string_view WindowsPlatform::default_interpreter()
     return {default_interpreter_bytes, default_interpreter_length};
 }
 
-StartResult WindowsPlatform::run_interpreter(std::string_view path, std::span<const char> record)
+StartResult WindowsPlatform::run_interpreter(std::string_view path, std::span<const char> record,
+                                             FileHandle errors)
 {
     if (!windows::wide_name(path, program))
         return StartResult::refused;
@@ -69,10 +90,16 @@ StartResult WindowsPlatform::run_interpreter(std::string_view path, std::span<co
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    // The standard handles pass on; none of the program's own is inheritable.
+    // The standard handles pass on; none of the program's own is
+    // inheritable but the file standard error goes to.
+    HANDLE errors_file = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(errors));
+    HANDLE found_errors = nullptr;
+    bool handed_over = errors != no_file && hand_over_errors(errors_file, found_errors);
     BOOL started = ROSTRUM_CALL(CreateProcessW, FALSE, program, command_line, nullptr, nullptr,
                                 TRUE, 0, nullptr, nullptr, &startup, &process);
     DWORD error = started ? 0 : GetLastError();
+    if (handed_over)
+        take_errors_back(errors_file, found_errors);
     if (started) {
         WaitForSingleObject(process.hProcess, INFINITE);
         CloseHandle(process.hThread);

@@ -19,21 +19,31 @@ public:
     std::string_view command_tail() override;
     bool environment_entry(std::size_t index, std::string_view& entry) override;
     std::string_view default_interpreter() override;
-    StartResult run_interpreter(std::string_view path, std::span<const char> record) override;
+    StartResult run_interpreter(std::string_view path, std::span<const char> record,
+                                FileHandle errors) override;
 
     void clear_screen() override;
     void write_console_line(std::string_view text) override;
     void restore_cursor() override;
+    void write_error_output(std::string_view bytes) override;
 
     Cause lock_directory_of(std::string_view name) override;
+    void release_lock() override;
     Cause open_for_reading(std::string_view name, FileHandle& handle) override;
     Cause read(FileHandle handle, std::span<char> into, std::size_t& got) override;
     Cause close(FileHandle handle) override;
     Cause check_writable(std::string_view name) override;
-    Cause create_replacement(std::string_view name, FileHandle& handle) override;
     Cause write(FileHandle handle, std::span<const char> bytes, std::size_t& stored) override;
-    Cause commit_replacement(FileHandle handle) override;
-    void discard_replacement(FileHandle handle) override;
+    Cause flush(FileHandle handle) override;
+    Cause create_temporary(std::string_view beside, std::string_view name,
+                           FileHandle& handle) override;
+    Cause take_attributes(FileHandle handle) override;
+    Cause open_temporary(FileHandle& handle) override;
+    Cause rename_temporary() override;
+    void remove_temporary() override;
+    void list_directory_of(std::string_view beside, std::string_view pattern,
+                           EntryVisitor visit) override;
+    Cause remove_beside(std::string_view beside, std::string_view name) override;
 
     void write_report(std::string_view bytes) override;
     void wait_for_key() override;
@@ -78,11 +88,13 @@ constexpr std::uint32_t attributes_of_bulletin(std::uint32_t replaced)
     return (replaced & (hidden | system)) | archive;
 }
 
-// Files (files.cpp): what an ending console event must remove, and the
-// lock, given up before the key wait so that a waiting run keeps no other
-// run out.
-void remove_replacement_on_close();
-void release_lock();
+// Files (files.cpp): what an ending console event must remove.
+void remove_temporary_on_close();
+
+// How often a rename refused because another program holds one of the
+// files for a moment is tried, and how long apart: about a second in all.
+inline constexpr int rename_attempts = 10;
+inline constexpr std::uint32_t rename_pause_ms = 100;
 
 }  // namespace windows
 

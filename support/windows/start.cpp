@@ -30,12 +30,12 @@ bool is_console(HANDLE handle)
 
 // Ctrl-C and Ctrl-Break do not end the program: the lister, on the same
 // console, gets its own. Closing the console, logging off or shutting down
-// ends it, after the replacement is removed and the cursor put back.
+// ends it, after the temporary file is removed and the cursor put back.
 BOOL WINAPI on_console_event(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
         return TRUE;
-    windows::remove_replacement_on_close();
+    windows::remove_temporary_on_close();
     windows::restore_cursor_on_close();
     return FALSE;
 }
@@ -95,7 +95,8 @@ StartUp WindowsPlatform::start_up()
     SetConsoleCtrlHandler(on_console_event, TRUE);
     windows::keep_console_handler(on_console_event);
     console = {is_console(GetStdHandle(STD_OUTPUT_HANDLE)),
-               is_console(GetStdHandle(STD_INPUT_HANDLE))};
+               is_console(GetStdHandle(STD_INPUT_HANDLE)),
+               is_console(GetStdHandle(STD_ERROR_HANDLE))};
     windows::open_screen();
     take_command_tail();
     environment_block = GetEnvironmentStringsW();
@@ -149,9 +150,6 @@ CallSite WindowsPlatform::call_site_of(const void* return_address)
 
 void WindowsPlatform::exit_process(int status)
 {
-    // Given up first: the system would delete the lock file only some time
-    // after the process has ended, and the next run may start at once.
-    windows::release_lock();
     ExitProcess(static_cast<UINT>(status));
 }
 

@@ -4,7 +4,9 @@
 // the files an earlier night cut off left behind, and "ROSTRUM /?".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,8 +181,9 @@ TEST(DosWhileTheListerRuns, TheCursorIsVisibleThoughTheRunStartedWithItHidden)
 // ------------------------------------------------------------ the order of the calls
 
 // The program's calls that set the Ctrl-Break checking, the vectors and its
-// memory, commit and rename files and write the disk buffers, in order;
-// a change of the Ctrl-Break setting with the setting it makes.
+// memory, hand standard error over and take it back, commit and rename
+// files and write the disk buffers, in order; a change of the Ctrl-Break
+// setting with the setting it makes.
 std::vector<std::string> ordered_calls(const LoaderLog& log)
 {
     std::vector<std::string> calls;
@@ -191,8 +194,8 @@ std::vector<std::string> ordered_calls(const LoaderLog& log)
         std::string ax = line.substr(2, 4);
         if (ax == "3301")
             calls.push_back(ax + "/" + line.substr(19, 2));
-        else if (function == "33" || function == "25" || function == "4A" || function == "68" ||
-                 function == "56" || function == "0D")
+        else if (function == "33" || function == "25" || function == "4A" || function == "45" ||
+                 function == "46" || function == "68" || function == "56" || function == "0D")
             calls.push_back(ax);
     }
     return calls;
@@ -216,13 +219,16 @@ TEST(DosCallOrder, CtrlBreakOffBeforeEveryVectorAndMemoryCallTheFileCommittedThe
         SCOPED_TRACE(versions[i].options);
         std::vector<std::string> expected = {"3300", "3301/00"};
         expected.insert(expected.end(), handlers.begin(), handlers.end());
-        // The lister gets the memory, the system's handlers and then the
-        // user's setting; afterwards checking goes off first.
-        expected.push_back("4A00");
+        // The lister gets the memory, standard error (the file its
+        // complaint goes to), the system's handlers and then the user's
+        // setting; afterwards checking goes off first, and the memory comes
+        // back last. Once the complaint is shown and its file deleted, the
+        // buffers are written.
+        expected.insert(expected.end(), {"4A00", "4500", "4600"});
         expected.insert(expected.end(), handlers.begin(), handlers.end());
         expected.insert(expected.end(), {"3301/01", "3300", "3301/00"});
         expected.insert(expected.end(), handlers.begin(), handlers.end());
-        expected.push_back("4A00");
+        expected.insert(expected.end(), {"4600", "4A00", "0D00"});
         if (versions[i].commits)
             expected.push_back("6800");
         expected.insert(expected.end(), {"5600", "5600", "0D00"});
@@ -254,30 +260,42 @@ TEST(DosReplacement, ADriveThatCannotTellItsFreeRoomIsWrittenToAsBefore)
 
 // ------------------------------------------------------------ what an earlier night left
 
-TEST(DosReplacement, UnfinishedBulletinsOfEarlierRunsGoOldListingsStay)
+TEST(DosStaleFiles, WhatEarlierRunsLeftIsRemovedAndNothingElse)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    // Ten nights cut off while the bulletin was written, one while the old
-    // listing stood aside.
+    // Nights cut off (a machine switched off, say) while the bulletin was
+    // written or while the old listing stood aside.
     for (char digit = '0'; digit <= '9'; ++digit)
-        board.write(std::string("C:\\BOARD\\TOPTEN.$N") + digit, "half a bullet");
-    board.write("C:\\BOARD\\TOPTEN.$O0", "the only copy of a listing\r\n");
+        if (digit != '5')
+            board.write(std::string("C:\\BOARD\\ROSTRUM") + digit + ".TMP", "half a bullet");
+    std::filesystem::create_directory(board.host_path("C:\\BOARD\\ROSTRUM5.TMP"));
+    const Names others = {"ROSTRUM.TMP", "ROSTRUMA.TMP", "ROSTRUM7.TXT", "TOPTEN.$N0", "TOPTEN.$O0"};
+    for (const std::string& name : others)
+        board.write("C:\\BOARD\\" + name, "the sysop's");
     board.run({"C:\\BIN\\LOADER " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
     LoaderLog log = board.loader_log();
     EXPECT_EQ(log.summary.exit_code(), 0);
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin());
-    EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.$O0"), "the only copy of a listing\r\n");
-    Names left = board.names("C:\\BOARD");
-    Names expected = {"TOPTEN.$N1", "TOPTEN.$N2", "TOPTEN.$N3", "TOPTEN.$N4", "TOPTEN.$N5",
-                      "TOPTEN.$N6", "TOPTEN.$N7", "TOPTEN.$N8", "TOPTEN.$N9", "TOPTEN.$O0", "TOPTEN.TXT"};
-    EXPECT_EQ(left, expected);
-    // The first unfinished one deleted and its name taken; the old listing
-    // stood aside under the next free name.
+    Names expected = others;
+    expected.insert(expected.end(), {"ROSTRUM5.TMP", "TOPTEN.TXT"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(board.names("C:\\BOARD"), expected);
+    for (const std::string& name : others)
+        EXPECT_EQ(board.read("C:\\BOARD\\" + name), "the sysop's") << name;
+    // Each deleted before the lister runs; then the run's own names serve.
     std::vector<std::string> deletes = log.calls_of(0x41);
-    ASSERT_EQ(deletes.size(), 2u);
-    EXPECT_NE(deletes[0].find("TOPTEN.$N0 ="), std::string::npos) << deletes[0];
-    EXPECT_NE(deletes[1].find("TOPTEN.$O1 ="), std::string::npos) << deletes[1];
+    ASSERT_GE(deletes.size(), 9u);
+    std::set<std::string> stale;
+    for (std::size_t i = 0; i < 9; ++i)
+        stale.insert(deletes[i].substr(22, 12));
+    EXPECT_EQ(stale, (std::set<std::string>{"ROSTRUM0.TMP", "ROSTRUM1.TMP", "ROSTRUM2.TMP", "ROSTRUM3.TMP",
+                                            "ROSTRUM4.TMP", "ROSTRUM6.TMP", "ROSTRUM7.TMP", "ROSTRUM8.TMP",
+                                            "ROSTRUM9.TMP"}));
+    auto exec = std::find_if(log.lines.begin(), log.lines.end(),
+                             [](const std::string& line) { return line.starts_with("P 4B00"); });
+    auto ninth = std::find(log.lines.begin(), log.lines.end(), deletes[8]);
+    EXPECT_LT(ninth, exec);
 }
 
 // ------------------------------------------------------------ ROSTRUM /?

@@ -26,10 +26,10 @@ TEST(DosCallSite, NamesTheFunctionOfTheFailingStep)
         {"/F3D:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
         {"/C3F:1:2=TOPTEN.TXT", "rostrum::read_caller_listing("},
         // A full buffer is written out while a line is written.
-        {"/F40:1:5=TOPTEN.*", "rostrum::write_bulletin("},
-        {"/C40:1:A=TOPTEN.*", "rostrum::write_bulletin("},
+        {"/F40:1:5=ROSTRUM*", "rostrum::write_bulletin("},
+        {"/C40:1:A=ROSTRUM*", "rostrum::write_bulletin("},
         // The rest is written when the bulletin is closed.
-        {"/S40:3:1=TOPTEN.*", "rostrum::write_bulletin("},
+        {"/S40:3:1=ROSTRUM*", "rostrum::write_bulletin("},
         {"/F4B:1:2", "rostrum::run("},
     };
     DosBoard board;
@@ -179,7 +179,10 @@ TEST(DosEnding, AFailureWhileClosingAfterAReportIsASecondReport)
     EXPECT_TRUE(rest.starts_with(report)) << output;
     EXPECT_EQ(rest.size(), report.size() + 6) << output;
     // The channel counts as closed: the close is not tried again.
-    EXPECT_EQ(log.calls_of(0x3E).size(), 1u);
+    std::vector<std::string> closes = log.calls_of(0x3E);
+    EXPECT_EQ(std::count_if(closes.begin(), closes.end(),
+                            [](const std::string& line) { return line.find("TOPTEN.TXT") != std::string::npos; }),
+              1);
     EXPECT_EQ(log.summary.exit_code(), 1);
     EXPECT_TRUE(log.summary.restored());
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), cases::sample_listing());
@@ -193,16 +196,17 @@ TEST(DosCriticalError, AWriteProtectedDiskHasTheBuffersResetAnsweringIgnoreMeanw
     board.lister_writes(cases::sample_listing());
     // The write meets a write-protected disk; the disk reset that follows
     // meets a critical error in its turn.
-    board.run({"C:\\BIN\\LOADER /C40:1:0=TOPTEN.* /C0D:1:C " + rostrum_com +
+    // (The first reset comes once the lister's complaint has been shown.)
+    board.run({"C:\\BIN\\LOADER /C40:1:0=ROSTRUM* /C0D:2:C " + rostrum_com +
                " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
     LoaderLog log = board.loader_log();
     std::vector<std::string> resets = log.calls_of(0x0D);
     // That reset, and the one once the unfinished bulletin is deleted.
-    ASSERT_EQ(resets.size(), 2u);
-    EXPECT_TRUE(resets[1].ends_with("= 0D00  ")) << resets[1];
+    ASSERT_EQ(resets.size(), 3u);
+    EXPECT_TRUE(resets[2].ends_with("= 0D00  ")) << resets[2];
     // The critical error during the reset, and the handler's answer 0: ignore.
-    EXPECT_TRUE(resets[0].ends_with(" ! 0C")) << resets[0];
-    auto reset = std::find(log.lines.begin(), log.lines.end(), resets[0]);
+    EXPECT_TRUE(resets[1].ends_with(" ! 0C")) << resets[1];
+    auto reset = std::find(log.lines.begin(), log.lines.end(), resets[1]);
     ASSERT_LT(reset + 1, log.lines.end());
     EXPECT_EQ(*(reset + 1), "< 00");
     std::string output = board.read("C:\\BIN\\OUT.TXT");
@@ -222,7 +226,7 @@ TEST(DosCriticalError, TheFileBeingClosedIsClosed)
     };
     const Case closes[] = {
         {"the listing's close", "/C3E:1:2=TOPTEN.TXT", "TOPTEN.TXT"},
-        {"the new file's close", "/C3E:3:2=TOPTEN.*", "TOPTEN.$N0"},
+        {"the new file's close", "/C3E:3:2=ROSTRUM*", "ROSTRUM0.TMP"},
     };
     DosBoard board;
     board.lister_writes(cases::sample_listing());
@@ -234,10 +238,11 @@ TEST(DosCriticalError, TheFileBeingClosedIsClosed)
         SCOPED_TRACE(closes[i].what);
         const LoaderLog& log = results[i].log;
         // The close that met the error, then the handler's own, and no
-        // other: the channel is freed.
+        // other: the channel is freed. (The lister's complaint went
+        // through a file of the same name before.)
         std::vector<std::string> closed;
         for (const std::string& line : log.calls_of(0x3E))
-            if (line.find(closes[i].name) != std::string::npos)
+            if (line.find(closes[i].name) != std::string::npos && (!closed.empty() || line.ends_with(" ! 02")))
                 closed.push_back(line);
         ASSERT_EQ(closed.size(), 2u);
         EXPECT_TRUE(closed[0].ends_with(" ! 02")) << closed[0];
@@ -256,7 +261,10 @@ TEST(DosCriticalError, ASecondOneWhileTheFileIsClosedAgainIsIgnored)
     board.lister_writes(cases::sample_listing());
     std::vector<BoardRunResult> results = board.run_each({{"/C3E:1:2=TOPTEN.TXT /C3E:2:C=TOPTEN.TXT"}});
     const LoaderLog& log = results[0].log;
-    std::vector<std::string> closed = log.calls_of(0x3E);
+    std::vector<std::string> closed;
+    for (const std::string& line : log.calls_of(0x3E))
+        if (line.find("TOPTEN.TXT") != std::string::npos)
+            closed.push_back(line);
     ASSERT_EQ(closed.size(), 2u);
     EXPECT_TRUE(closed[1].ends_with(" ! 0C")) << closed[1];
     auto again = std::find(log.lines.begin(), log.lines.end(), closed[1]);
@@ -288,7 +296,7 @@ TEST(DosProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
     // calls, as the processor would after a faulting instruction there.
     const Case faults[] = {
         {"a divide error while the listing is read", "/I3F:1:0=TOPTEN.TXT"},
-        {"an overflow while the bulletin is written", "/I40:1:4=TOPTEN.*"},
+        {"an overflow while the bulletin is written", "/I40:1:4=ROSTRUM*"},
     };
     DosBoard board;
     board.lister_writes(cases::sample_listing());

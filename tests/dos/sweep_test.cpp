@@ -4,7 +4,9 @@
 // run must end with the error its cause gives, exit code 1, TOPTEN.TXT
 // holding the complete caller listing or the complete bulletin and nothing
 // else in the directory, vectors and Ctrl-Break setting restored and no
-// memory lost. Many runs go in one DOS session, and sessions side by side.
+// memory lost; or, where the failure may not stop the night (the files an
+// earlier run left, the lister's complaint), complete. Many runs go in one
+// DOS session, and sessions side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +31,10 @@ const int fallible_functions[] = {0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40
 const int disk_functions[] = {0x0D, 0x39, 0x3A, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
                               0x43, 0x4E, 0x4F, 0x56, 0x5A, 0x5B, 0x68, 0x6C};
 
-// The file steps whose errors the error table gives by cause.
-enum class Step { open_listing, check_bulletin, create_bulletin, transfer, other };
+// The file steps whose errors the error table gives by cause; `besides`: a
+// step the night goes on without (before the listing is opened: what an
+// earlier run left, and the lister's complaint, its file and its handle).
+enum class Step { open_listing, check_bulletin, create_bulletin, transfer, besides, other };
 
 // One of the program's own calls in the loader's log.
 struct Call {
@@ -40,17 +44,25 @@ struct Call {
     Step step = Step::other;
 };
 
-Call parse_call(const std::string& line)
+Call parse_call(const std::string& line, bool listing_opened)
 {
     // "P AAAA BBBB CCCC DDDD [name] = ..."
     Call call;
     call.function = std::stoi(line.substr(2, 2), nullptr, 16);
     call.subfunction = std::stoi(line.substr(4, 2), nullptr, 16);
     std::size_t name_at = 22;
-    std::size_t end = line.find(" = ", name_at);
+    std::size_t end = line.find(" =", name_at);  // " = " or, refused, " =C"
     if (line.size() > name_at && line[name_at - 1] == ' ' && line[name_at] != '=' && end != std::string::npos)
         call.name = line.substr(name_at, end - name_at);
-    bool topten = call.name.starts_with("TOPTEN.") || call.name.find("\\TOPTEN.") != std::string::npos;
+    bool topten = call.name.starts_with("TOPTEN.") || call.name.starts_with("ROSTRUM") ||
+                  call.name.find("\\TOPTEN.") != std::string::npos;
+    if (!listing_opened && !(call.function == 0x3D && call.name == "TOPTEN.TXT")) {
+        if (call.function == 0x4E || call.function == 0x4F || call.function == 0x45 ||
+            call.function == 0x46 || call.function == 0x0D || call.name.starts_with("ROSTRUM") ||
+            (call.function == 0x3E && call.name.empty()))
+            call.step = Step::besides;
+        return call;
+    }
     if (call.function == 0x3D && call.name == "TOPTEN.TXT")
         call.step = call.subfunction == 0 ? Step::open_listing : Step::check_bulletin;
     else if ((call.function == 0x5B || call.function == 0x3C) && topten)
@@ -103,6 +115,7 @@ int expected_error(const Call& call, const Row& row)
     case Step::check_bulletin: return row.check_bulletin;
     case Step::create_bulletin: return row.create_bulletin;
     case Step::transfer: return row.transfer;
+    case Step::besides:
     case Step::other: return 0;
     }
     return 0;
@@ -128,6 +141,7 @@ struct Trial {
     int expected;  // the first report's error number; 0 for any outcome
     bool banner = false;  // the call writes the banner
     std::string deleting; // the file the call deletes, which may stay
+    bool besides = false; // the night goes on without it: it completes
 };
 
 std::string hex(int value)
@@ -175,6 +189,10 @@ std::string run_trials(const std::vector<Trial>& trials, const std::string& list
         const std::string& output = results[i].output;
         const std::string& directory = results[i].directory;
         Names names = board.names(directory);
+        // A file of an earlier run, or of the complaint, that could not be
+        // deleted stays for the next night.
+        if (trial.besides && trial.deleting.starts_with("ROSTRUM"))
+            std::erase(names, trial.deleting);
         std::string content = names == Names{"TOPTEN.TXT"} ? board.read(directory + "\\TOPTEN.TXT") : "";
         std::string problems;
         int error = reported_error(output);
@@ -184,6 +202,8 @@ std::string run_trials(const std::vector<Trial>& trials, const std::string& list
                         content == bulletin && (trial.banner || output == banner_line());
         if (trial.expected != 0 && error != trial.expected)
             problems += " error " + std::to_string(error) + " instead of " + std::to_string(trial.expected) + ";";
+        if (trial.besides && !complete)
+            problems += " not complete;";
         if (!complete) {
             if (summary.exit_code() != 1)
                 problems += " exit code " + std::to_string(summary.exit_code()) + ";";
@@ -230,10 +250,12 @@ void sweep(const std::string& listing, const std::string& version, bool extended
     std::vector<Call> fallible;
     std::vector<Call> disk;
     bool after_check = false;
+    bool listing_opened = false;
     for (const std::string& line : log.lines) {
         if (!line.starts_with("P ") || line.size() < 22)
             continue;
-        Call call = parse_call(line);
+        Call call = parse_call(line, listing_opened);
+        listing_opened = listing_opened || call.step == Step::open_listing;
         // Closing the file opened to check that it may be written belongs
         // to opening the bulletin.
         if (after_check && call.function == 0x3E)
@@ -262,7 +284,7 @@ void sweep(const std::string& listing, const std::string& version, bool extended
                 continue;
             std::string option = row.code < 0 ? "/SFF:" + hex(static_cast<int>(n)) + ":1"
                                                : "/FFF:" + hex(static_cast<int>(n)) + ":" + hex(row.code);
-            trials.push_back({option, what, expected, banner, deleting});
+            trials.push_back({option, what, expected, banner, deleting, call.step == Step::besides});
         }
     }
     for (std::size_t n = 1; n <= disk.size(); ++n) {
@@ -271,9 +293,10 @@ void sweep(const std::string& listing, const std::string& version, bool extended
         bool banner = call.function == 0x40 && call.name.empty();
         std::string deleting = call.function == 0x41 ? call.name : "";
         // The banner to a redirected standard output is no file step.
+        bool besides = call.step == Step::besides;
         for (int code : critical_codes)
             trials.push_back({"/CFF:" + hex(static_cast<int>(n)) + ":" + hex(code), what,
-                              banner ? 0 : critical_error(code), banner, deleting});
+                              banner || besides ? 0 : critical_error(code), banner, deleting, besides});
     }
 
     // Sessions side by side, each with its share of the trials.

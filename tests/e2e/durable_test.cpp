@@ -25,13 +25,14 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
-// The first line at or after `from` that starts with `call` and holds
-// `text`, or lines.size().
+// The first line at or after `from` of a call that starts with `call`,
+// holds `text` and succeeded, or lines.size().
 std::size_t find_call(const std::vector<std::string>& lines, std::size_t from,
                       const std::string& call, const std::string& text)
 {
     while (from < lines.size() &&
-           !(lines[from].starts_with(call) && lines[from].find(text) != std::string::npos))
+           !(lines[from].starts_with(call) && lines[from].find(text) != std::string::npos &&
+             lines[from].ends_with("= 0")))
         ++from;
     return from;
 }
@@ -73,10 +74,10 @@ TEST(Durable, TheDirectoryIsFlushedAfterTheRename)
         EXPECT_EQ(board.read(layout.bulletin), fixture("bulletin_mud_flats.bin"));
 
         std::vector<std::string> lines = lines_of(trace);
-        std::size_t file_flush = find_call(lines, 0, "fdatasync(", "= 0");
-        std::size_t rename = find_call(lines, file_flush, "rename", "TOPTEN.TXT\") = 0");
+        std::size_t file_flush = find_call(lines, 0, "fdatasync(", "");
+        std::size_t rename = find_call(lines, file_flush, "rename", "TOPTEN.TXT\")");
         std::size_t directory_flush =
-            find_call(lines, rename, "fsync(", "<" + board.directory() + layout.directory + ">) = 0");
+            find_call(lines, rename, "fsync(", "<" + board.directory() + layout.directory + ">)");
         EXPECT_LT(file_flush, lines.size());
         EXPECT_LT(rename, lines.size());
         EXPECT_LT(directory_flush, lines.size()) << "no flush of the directory after the rename";

@@ -42,7 +42,7 @@ TEST(ReplacementRefused, KeepsTheListingAndLeavesNothingBeside)
         SCOPED_TRACE(refusal.what);
         Board board;
         board.lister_writes(fixture("listing_sample.txt"));
-        int number = call_number(board, refusal.call, ".rostrum-");
+        int number = call_number(board, refusal.call, "ROSTRUM0.TMP");
         ASSERT_GT(number, 0) << "no " << refusal.call << " of the temporary file";
         Options options = traced({"-o", "/dev/null", "-e", std::string("trace=") + refusal.call, "-e",
                                   std::string("inject=") + refusal.call + ":error=" + refusal.error +
@@ -176,8 +176,7 @@ TEST(PathLimits, AChainOfFortyLinksIsReadButNotReplaced)
 TEST(PathLimits, TheTemporaryNameMustFitWithinThePathLimit)
 {
     // TOPTEN.TXT links to a file so deep that the temporary file's name
-    // beside it is exactly one short of the limit, or exactly at it. The
-    // lister builds the directory once it knows the program's process.
+    // beside it is exactly one short of the limit, or exactly at it.
     struct Depth {
         int temporary_length;  // of the temporary file's whole name
         int status;
@@ -191,8 +190,7 @@ TEST(PathLimits, TheTemporaryNameMustFitWithinThePathLimit)
     for (const Depth& depth : depths) {
         SCOPED_TRACE(depth.temporary_length);
         Board board;
-        board.lister("while [ ! -s ../pid ]; do sleep 0.01; done\n"
-                     "name=.rostrum-$(cat ../pid)-0.tmp\n"
+        board.lister("name=ROSTRUM0.TMP\n"
                      "d=$(cd .. && pwd)/deep\n"
                      "want=$((" + std::to_string(depth.temporary_length) + " - 1 - ${#name}))\n"
                      "while [ $((${#d} + 202)) -lt $want ]; do\n"
@@ -202,13 +200,11 @@ TEST(PathLimits, TheTemporaryNameMustFitWithinThePathLimit)
                      "mkdir -p \"$d\" && echo \"$d\" > ../deep-path\n"
                      "cp '" + std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt' \"$d/T\"\n"
                      "rm TOPTEN.TXT && ln -s \"$d/T\" TOPTEN.TXT");
-        pid_t child = start(board, {});
-        board.write("../pid", std::to_string(child));
-        Result result = wait_at_most(board, child, patience_ms);
+        Result result = wait_at_most(board, start(board, {}), patience_ms);
         std::string deep = board.read("../deep-path");
         ASSERT_FALSE(deep.empty()) << result.errors;
         deep.pop_back();
-        std::string name = ".rostrum-" + std::to_string(child) + "-0.tmp";
+        std::string name = "ROSTRUM0.TMP";
         ASSERT_EQ(deep.size() + 1 + name.size(), static_cast<std::size_t>(depth.temporary_length));
         EXPECT_EQ(result.status, depth.status);
         EXPECT_EQ(without_address(result.output), depth.output);
@@ -236,7 +232,7 @@ TEST(StandardInputClosed, DescriptorZeroServesAsAnyOther)
     };
     const Case cases[] = {
         {"the locked directory", {}, "\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = 0<"},
-        {"the replacement", {"-e", "inject=flock:error=ENOLCK"}, ".rostrum-"},
+        {"the replacement", {"-e", "inject=flock:error=ENOLCK"}, "ROSTRUM0.TMP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

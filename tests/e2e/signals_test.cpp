@@ -28,7 +28,7 @@ const int ending_signals[] = {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGXCP
 std::string replacement_in(const Board& board)
 {
     for (const std::string& name : board.names())
-        if (name.starts_with(".rostrum-") && name.ends_with(".tmp"))
+        if (name == "ROSTRUM0.TMP")
             return name;
     return "";
 }
@@ -135,7 +135,7 @@ TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
     // The openat that creates the temporary file: the only one of its name.
-    int creation = call_number(board, "openat", ".rostrum-");
+    int creation = call_number(board, "openat", "ROSTRUM0.TMP");
     ASSERT_GT(creation, 0);
     board.lister_writes(fixture("listing_sample.txt"));
     // The file exists, and the program has not yet gone on from creating it.

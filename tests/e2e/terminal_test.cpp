@@ -66,7 +66,7 @@ TEST(Terminal, TheCursorIsShownWhileTheListerRuns)
     // Whatever the cursor was when the program started (hidden, say, by
     // the board software), the lister runs with it shown.
     Board board;
-    board.lister("echo 'the lister runs' >&2; cat '" + std::string(ROSTRUM_FIXTURES) +
+    board.lister("echo 'the lister runs' >/dev/tty; cat '" + std::string(ROSTRUM_FIXTURES) +
                  "/listing_sample.txt'");
     Terminal terminal(board, {});
     EXPECT_EQ(terminal.finish(), 0);

@@ -1,8 +1,9 @@
 // Every fallible system call of a complete run failed in turn, with each of
-// the errors that matter: the run ends with status 1 and a report, or (the
-// lock alone may fail and the run go on) completes; TOPTEN.TXT is
-// yesterday's bulletin, the whole listing or the whole new bulletin, as far
-// as the run got, and no temporary file is left.
+// the errors that matter: the run ends with status 1 and a report, or
+// completes where the failure may not stop it (the lock, the listing of what
+// earlier runs left, a rename refused for a moment, which is tried again);
+// TOPTEN.TXT is yesterday's bulletin, the whole listing or the whole new
+// bulletin, as far as the run got, and no temporary file is left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,7 +53,12 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
     const std::size_t lister_call = static_cast<std::size_t>(
         std::find(calls.begin(), calls.end(), "CreateProcessW") - calls.begin()) + 1;
     const std::string bulletin = fixture("bulletin_mud_flats.bin");
-    unsigned reports = 0;
+    auto goes_on = [&](std::size_t n) {
+        const std::string& call = calls[n - 1];
+        return n == 1 || call == "FindFirstFileW" ||
+               (call == "MoveFileExW" && (error == 5 || error == 32));
+    };
+
     for (std::size_t n = 1; n <= calls.size(); ++n) {
         SCOPED_TRACE("call " + std::to_string(n) + " " + calls[n - 1] + " failed with " +
                      std::to_string(error));
@@ -66,12 +72,12 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
         std::string left = board.read("TOPTEN.TXT");
         EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
         if (result.status == 0) {
-            EXPECT_EQ(n, 1u) << "only a failed lock lets the run go on";
+            EXPECT_TRUE(goes_on(n)) << "only a failure that may not stop the run lets it go on";
             EXPECT_EQ(left, bulletin);
             EXPECT_EQ(result.output, banner_line);
             continue;
         }
-        ++reports;
+        EXPECT_FALSE(goes_on(n) && n != 1) << result.output;
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_NE(result.output.find(" in module ROSTRUM  at address "), std::string::npos)
             << result.output;
@@ -86,7 +92,6 @@ TEST_P(FaultSweep, EveryCallFailedInTurnLeavesAWholeFileAndNoTemporaryOne)
             EXPECT_EQ(left, yesterdays_bulletin) << "before the lister";
         }
     }
-    EXPECT_GE(reports, calls.size() - 1);
 }
 
 // The board directory holds only TOPTEN.TXT: the lock file goes with the
