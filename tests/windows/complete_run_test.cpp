@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -429,6 +430,116 @@ TEST(Unprivileged, AListingTheUserMayNotReadIsRefused)
         << result.output;
     EXPECT_EQ(board.read("TOPTEN.TXT"), yesterdays_bulletin);
     EXPECT_TRUE(no_temporary_file(board));
+}
+
+TEST(OneRunAtATime, AForeignLockFileIsKeptWholeAndStillKeepsASecondRunOut)
+{
+    // A ROSTRUM.LCK that is there already, the sysop's or one a crash left,
+    // is held as the lock, and never deleted.
+    const std::string notes = "the sysop's notes\r\n";
+    WineBoard board;
+    board.write("ROSTRUM.LCK", notes);
+    board.lister_writes(cases::sample_listing());
+    board.lister_holds();
+    WineRun first;
+    first.name = "first";
+    pid_t running = board.start(first);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool started = !board.lister_command_line().empty();
+    board.lister_holds(false);
+    WineRun second;
+    second.name = "second";
+    Result refused = started ? board.run(second) : Result{};
+    board.let_lister_go();
+    Result completed = board.wait(running, first);
+    ASSERT_TRUE(started) << "the first run's lister started";
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output.find(report_line("Permission denied")), 2u) << refused.output;
+    EXPECT_EQ(completed.status, 0) << completed.output;
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(board.read("ROSTRUM.LCK"), notes);
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"ROSTRUM.LCK", "TOPTEN.TXT"}));
+}
+
+// Which call of the tests' build, counted from 1, is the first of this name
+// in a complete run; 0 when there is none.
+std::size_t first_call_of(const std::string& name)
+{
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    WineRun run;
+    run.program = ROSTRUM_FAULTS_EXE;
+    run.environment = {"ROSTRUM_CALLS=1"};
+    Result result = board.run(run);
+    std::istringstream lines(result.errors);
+    std::size_t number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string call, name_there;
+        if (words >> call >> number >> name_there && call == "call" && name_there == name)
+            return number;
+    }
+    return 0;
+}
+
+TEST(Files, ARenameRefusedWhileAnotherProgramHoldsAFileIsTriedAgain)
+{
+    // Another program holds the new file (opened after it was closed, as an
+    // antivirus does) or TOPTEN.TXT (as the board showing it to a caller),
+    // and lets go once the rename has been refused: the rename is tried
+    // again and the night completes. The run waits, in the tests' build,
+    // until the holder holds the file before its first try, and until it
+    // has let go before its second.
+    struct Held {
+        const char* what;
+        const char* file;
+        const char* share;  // the holder's share mode
+    };
+    const Held helds[] = {
+        {"the new file", "ROSTRUM0.TMP", "0"},
+        {"TOPTEN.TXT, open for reading and writing by others", "TOPTEN.TXT", "3"},
+    };
+    const std::size_t rename = first_call_of("MoveFileExW");
+    ASSERT_GT(rename, 0u);
+    for (const Held& held : helds) {
+        SCOPED_TRACE(held.what);
+        WineBoard board;
+        board.lister_writes(cases::sample_listing());
+        std::string held_mark = WineBoard::windows_path(board.root() + "/held");
+        std::string let_go = board.root() + "/let-go";
+        std::string let_gone = WineBoard::windows_path(board.root() + "/let-gone");
+        WineRun run;
+        run.program = ROSTRUM_FAULTS_EXE;
+        run.name = "run";
+        run.environment = {"ROSTRUM_CALLS=1", "ROSTRUM_WAIT=" + std::to_string(rename) + ":" + held_mark +
+                                                  ";" + std::to_string(rename + 1) + ":" + let_gone};
+        pid_t running = board.start(run);
+        WineRun holder;
+        holder.program = HOLDER_EXE;
+        holder.arguments = {WineBoard::windows_path(board.directory() + "/" + held.file), held.share,
+                            held_mark, WineBoard::windows_path(let_go), let_gone};
+        holder.name = "holder";
+        pid_t holding = board.start(holder);
+        // The second try's call is listed before the run waits for it: the
+        // first was made, and refused.
+        const std::string second_try = "call " + std::to_string(rename + 1) + " ";
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string errors;
+        while ((errors = cases::read_file(board.root() + "/stderrrun")).find(second_try) == std::string::npos &&
+               !ended(running) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ofstream(let_go).flush();
+        Result result = board.wait(running, run);
+        Result held_result = board.wait(holding, holder);
+        EXPECT_NE(errors.find(second_try + "MoveFileExW"), std::string::npos) << errors;
+        EXPECT_EQ(held_result.status, 0) << "the holder held the file, then let go";
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.output, banner_line);
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+        EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+    }
 }
 
 }  // namespace

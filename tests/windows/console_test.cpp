@@ -3,9 +3,11 @@
 // console input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -152,6 +154,99 @@ TEST(Console, CtrlCTypedAtThePromptIsNoKey)
     EXPECT_EQ(screen.status, 1);
     ASSERT_GE(screen.rows.size(), 3u);
     EXPECT_EQ(shown(screen.rows)[2], "Input past end of file in module ROSTRUM  at address SSSS:OOOO");
+}
+
+const std::string complaint = "topten: cannot read CALLERS.LOG: The system cannot find the file specified";
+
+TEST(Console, AFailingListersComplaintStandsAfterTheBannerAboveTheReport)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    board.lister_complains(complaint);
+    Screen screen = board.run_on_console({"-k", "prompt:x"});
+    EXPECT_EQ(screen.status, 1);
+    std::vector<std::string> expected = {
+        banner, complaint, "", "Input past end of file in module ROSTRUM  at address SSSS:OOOO", "",
+        "Hit any key to return to system"};
+    EXPECT_EQ(shown(screen.rows), expected);
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+}
+
+TEST(Console, AGoodNightsComplaintFollowsTheBannerAndLeavesNoFile)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    WineBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.lister_complains(complaint);
+    Screen screen = board.run_on_console({});
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(shown(screen.rows), (std::vector<std::string>{banner, complaint}));
+    EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+    EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+}
+
+// The calls, by name, of a run on the console of the tests' build.
+std::vector<std::string> calls_on_the_console(const WineBoard& board)
+{
+    std::string list = board.root() + "/calls";
+    WineRun run;
+    run.program = ROSTRUM_FAULTS_EXE;
+    run.environment = {"ROSTRUM_CALLS=" + WineBoard::windows_path(list)};
+    Screen screen = board.run_on_console({}, run);
+    EXPECT_EQ(screen.status, 0);
+    std::vector<std::string> calls;
+    std::istringstream lines(cases::read_file(list));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string call, number, name;
+        if (words >> call >> number >> name && call == "call")
+            calls.push_back(name);
+    }
+    return calls;
+}
+
+TEST(Console, ARunEndedWhileItKeepsTheComplaintLeavesAFileTheNextRunRemoves)
+{
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is missing";
+    // The complaint's file is made just before the lister starts and goes
+    // after the banner, before the listing is opened, the next file opened
+    // after the complaint's own.
+    std::vector<std::string> calls;
+    {
+        WineBoard reference;
+        reference.lister_writes(cases::sample_listing());
+        reference.lister_complains(complaint);
+        calls = calls_on_the_console(reference);
+    }
+    auto after = [&](std::size_t from, const char* name) {
+        return static_cast<std::size_t>(std::find(calls.begin() + static_cast<long>(from), calls.end(), name) -
+                                        calls.begin());
+    };
+    const std::size_t lister = after(0, "CreateProcessW");
+    const std::size_t listing = after(after(lister, "CreateFileW") + 1, "CreateFileW");
+    ASSERT_LT(listing, calls.size()) << "the lister, the complaint read again, the listing";
+    for (std::size_t n = lister + 1; n <= listing + 1; ++n) {
+        SCOPED_TRACE("ended before call " + std::to_string(n) + " " + calls[n - 1]);
+        WineBoard board;
+        board.lister_writes(cases::sample_listing());
+        board.lister_complains(complaint);
+        WineRun ended;
+        ended.program = ROSTRUM_FAULTS_EXE;
+        ended.environment = {"ROSTRUM_KILL=" + std::to_string(n)};
+        Screen screen = board.run_on_console({}, ended);
+        EXPECT_NE(screen.status, 0);
+        ASSERT_TRUE(wait_until([&] { return !board.exists("ROSTRUM.LCK"); }));
+        if (n <= listing) {
+            EXPECT_TRUE(board.exists("ROSTRUM0.TMP")) << "the complaint's file";
+        }
+        Result next = board.run();
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+        EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
+    }
 }
 
 }  // namespace

@@ -127,6 +127,11 @@ void WineBoard::lister_holds(bool holds)
         lister_environment_.push_back("ROSTRUM_TEST_HOLD=" + windows_path(root_ + "/lister-go"));
 }
 
+void WineBoard::lister_complains(const std::string& line)
+{
+    lister_environment_.push_back("ROSTRUM_TEST_COMPLAINT=" + line);
+}
+
 void WineBoard::let_lister_go() const
 {
     std::ofstream(root_ + "/lister-go", std::ios::binary).flush();

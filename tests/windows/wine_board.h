@@ -81,6 +81,8 @@ public:
     // The lister of the runs started from now on, once started, waits
     // until it is let go: by the test, or by the runner's "lister:KEYS".
     void lister_holds(bool holds = true);
+    // The lister writes this line (and CR LF) to its standard error.
+    void lister_complains(const std::string& line);
     void let_lister_go() const;
     // The command line the lister was started with, once it has run.
     std::string lister_command_line() const;

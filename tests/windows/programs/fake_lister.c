@@ -7,6 +7,7 @@
                            a test may act while it runs, at any load
      ROSTRUM_TEST_CURSOR   a file it writes "visible V size S" to, the
                            console's cursor as it found it
+     ROSTRUM_TEST_COMPLAINT  a line it writes to standard error, with CR LF
    It ends with status 0. */
 #include <windows.h>
 #include <stdlib.h>
@@ -55,6 +56,18 @@ static void record_cursor(const wchar_t* name)
     CloseHandle(file);
 }
 
+static void complain(const wchar_t* text)
+{
+    char line[1024];
+    DWORD done;
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, line, sizeof line - 2, NULL, NULL);
+    if (n <= 0)
+        return;
+    line[n - 1] = '\r';
+    line[n] = '\n';
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, (DWORD)(n + 1), &done, NULL);
+}
+
 static void wait_for_file(const wchar_t* name)
 {
     while (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
@@ -70,6 +83,8 @@ int main(void)
         record_command_line(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0)
         wait_for_file(value);
+    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_COMPLAINT", value, 1024) > 0)
+        complain(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_LISTING", value, 1024) > 0)
         copy_to_output(value);
     return 0;
