@@ -23,6 +23,12 @@
 ;       with; a * at its end matches any rest)
 ;   /Rah:n:0=NAME      before the n-th call of function ah on NAME, the file
 ;                      NAME is deleted (as if another program had done it)
+;   /Qah:n:code[=NAME] the n-th call of function ah does not reach the system:
+;                      the program ends right there, as a machine switched
+;                      off or a program ended from outside would leave it
+;                      (nothing of the program runs after it; the system
+;                      closes its files), with exit code code; the loader
+;                      puts back the vectors 00h and 04h it found
 ;   /Iah:n:vec[=NAME]  the n-th call of function ah does not reach the system:
 ;                      interrupt vec is raised in its place, with the frame
 ;                      of the call, as the processor raises a divide error
@@ -67,7 +73,8 @@
 ; The log has a line per system call of the program ("P") and of the
 ; programs it starts ("c"): the registers AX BX CX DX, the file name, then
 ; "=" and the answer (C when the carry flag is set) and a mark: F failed,
-; S shortened, R file deleted first, V version, X extended error, x the
+; S shortened, R file deleted first, V version, X extended error, Q the
+; program ended there, x the
 ; extended error of a critical error. A critical error ends its call's line
 ; with "! code", a raised interrupt with "I"; a line "< answer" follows
 ; when the critical-error handler returned to the system. The last line
@@ -86,7 +93,7 @@
 
 RULES     equ 8
 RULE_SIZE equ 24
-R_KIND    equ 0          ; 'F', 'S', 'C', 'R', 'I'
+R_KIND    equ 0          ; 'F', 'S', 'C', 'R', 'I', 'Q'
 R_FUNC    equ 1
 R_NTH     equ 2
 R_VALUE   equ 4
@@ -429,14 +436,14 @@ parse_options:
 .done:  clc
         ret
 
-option_letters: db "FSCRIVXKkjBAMTELDGPWYU"
+option_letters: db "FSCRIVXKkjBAMTELDGPWYUQ"
 option_count equ $ - option_letters
 option_handlers:
         dw option_rule, option_rule, option_rule, option_rule, option_rule, option_version
         dw option_extended
         dw option_key, option_key, option_key, option_break, option_mode, option_memory
         dw option_tail, option_environment, option_log, option_dump, option_attributes
-        dw option_processor, option_fill, option_lose_stack, option_shape
+        dw option_processor, option_fill, option_lose_stack, option_shape, option_rule
 
 option_rule:                            ; AL = kind
         mov di, [rule_count]
@@ -878,7 +885,32 @@ hook21: push bp
         je remove_first
         cmp al, 'I'
         je raise_interrupt
+        cmp al, 'Q'
+        je end_program
         jmp critical_error
+
+; The program ends at this call: its divide-error and overflow vectors as
+; the loader found them, then the system's ending of the program, made for
+; it from inside its call.
+end_program:
+        mov al, ' '
+        call log_char
+        mov al, 'Q'
+        call log_char
+        call log_crlf
+        xor ax, ax
+        mov es, ax
+        cli
+        mov eax, [vec00]
+        mov [es:00h*4], eax
+        mov eax, [vec04]
+        mov [es:04h*4], eax
+        sti
+        mov si, FIRED
+        mov al, [si+R_VALUE]
+        mov ah, 4Ch
+        pushf
+        call far [old21]
 
 raise_interrupt:
         mov si, FIRED

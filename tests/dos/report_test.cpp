@@ -162,6 +162,50 @@ TEST(DosKeyWait, NoneAfterAShortReport)
     EXPECT_EQ(shown.find("Hit any key"), std::string::npos);
 }
 
+// ------------------------------------------------------------ the lister's complaint
+
+TEST(DosComplaint, AFailingListersComplaintStandsOnTheScreenAfterTheBannerAboveTheReport)
+{
+    // The lister writes its complaint to standard error, the screen, and
+    // no listing; Enter four ticks after the key wait began.
+    DosBoard board;
+    board.lister_writes("");
+    board.run({"SET COMPLAINT=topten: cannot read CALLERS.LOG",
+               "C:\\BIN\\LOADER /D /k4:1C0D " + rostrum_com + " mud_flats_bbs"});
+    LoaderLog log = board.loader_log();
+    EXPECT_EQ(log.summary.exit_code(), 1);
+    Screen screen = board.screen();
+    ASSERT_EQ(screen.rows, 25);
+    EXPECT_EQ(screen.text[0], padded(banner_line().substr(0, 76), 80));
+    EXPECT_EQ(screen.text[1], padded("topten: cannot read CALLERS.LOG", 80));
+    EXPECT_EQ(screen.text[2], padded("", 80));
+    EXPECT_TRUE(screen.text[3].starts_with("Input past end of file in module ROSTRUM  at address "))
+        << screen.text[3];
+    EXPECT_EQ(screen.text[4], padded("", 80));
+    EXPECT_EQ(screen.text[5], padded(prompt, 80));
+    for (int row = 6; row < screen.rows; ++row)
+        EXPECT_EQ(screen.text[static_cast<std::size_t>(row)], padded("", 80)) << "row " << row + 1;
+    EXPECT_EQ(board.names("C:\\BOARD"), std::vector<std::string>{"TOPTEN.TXT"});
+}
+
+TEST(DosComplaint, AGoodNightsComplaintFollowsTheBannerAndLeavesNoFile)
+{
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    board.run({"SET COMPLAINT=topten: 3 lines of CALLERS.LOG skipped",
+               "C:\\BIN\\LOADER /D " + rostrum_com + " mud_flats_bbs"});
+    EXPECT_EQ(board.loader_log().summary.exit_code(), 0);
+    Screen screen = board.screen();
+    ASSERT_EQ(screen.rows, 25);
+    EXPECT_EQ(screen.text[0], padded(banner_line().substr(0, 76), 80));
+    EXPECT_EQ(screen.text[1], padded("topten: 3 lines of CALLERS.LOG skipped", 80));
+    EXPECT_EQ(screen.text[2], padded("", 80));
+    EXPECT_EQ(screen.cursor_row, 2);
+    EXPECT_EQ(board.names("C:\\BOARD"), std::vector<std::string>{"TOPTEN.TXT"});
+    EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"),
+              cases::expected_bulletin("MUD FLATS BBS", cases::sample_entries()));
+}
+
 // ------------------------------------------------------------ the ending
 
 TEST(DosEnding, AFailureWhileClosingAfterAReportIsASecondReport)

@@ -4,8 +4,10 @@
 ;   free=XXXX v00=SSSS:OOOO v04=SSSS:OOOO v24=SSSS:OOOO brk=XX cur=XXXX tail=...
 ; (the largest free memory block in paragraphs, the divide-error, overflow
 ; and critical-error vectors, Ctrl-Break checking, the cursor's shape, and
-; its command tail as received, up to its CR), then writes the bytes of the file that the
-; environment entry LISTING= names to standard output, if there is one.
+; its command tail as received, up to its CR), then writes the value of the
+; environment entry COMPLAINT=, if there is one, and CR LF to standard
+; error, and the bytes of the file that the environment entry LISTING=
+; names to standard output, if there is one.
         cpu 386
         org 100h
 
@@ -61,6 +63,30 @@
         sub cx, dx
         mov si, record_name
         call append_to
+        mov di, complaint_entry
+        call find_entry
+        jc .no_complaint
+        mov dx, si
+        xor cx, cx
+.length:
+        cmp byte [si], 0
+        je .complain
+        inc si
+        inc cx
+        jmp .length
+.complain:
+        mov bx, 2
+        mov ah, 40h
+        int 21h
+        push cs
+        pop ds
+        mov dx, line_end
+        mov cx, 2
+        mov ah, 40h
+        int 21h
+.no_complaint:
+        push cs
+        pop ds
         mov di, listing_entry
         call find_entry
         jc .done
@@ -102,6 +128,8 @@ cursor_text:   db " cur=", 0
 tail_text:     db " tail=", 0
 record_name:   db "\BIN\LISTER.TXT", 0
 listing_entry: db "LISTING=", 0
+complaint_entry: db "COMPLAINT=", 0
+line_end:      db 13, 10
 line:          times 256 db 0
 buffer:        times 512 db 0
                times 256 db 0  ; the stack
