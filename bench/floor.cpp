@@ -1,9 +1,10 @@
 // The floor: the least a safe run of ROSTRUM must ask of the system, and
 // nothing else. It sets up signals as a safe run must (below), locks the
 // directory against other runs, starts the interpreter with the lister
-// command line, learns through a close-on-exec pipe whether it started
-// (on any kernel) and waits for it, prints the banner, reads the caller
-// listing with the calls that tell a regular file by its name and by what
+// command line (having first read the directory through for what earlier
+// runs left there), learns through a close-on-exec pipe whether it
+// started (on any kernel) and waits for it, prints the banner, reads the
+// caller listing with the calls that tell a regular file by its name and by what
 // was opened, asks what the name TOPTEN.TXT itself is (a safe run follows
 // a link and replaces only a regular file), writes a new file of the
 // bulletin's size in the three writes of ROSTRUM's 512-byte buffer,
@@ -36,6 +37,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -102,6 +104,10 @@ int open(const char* name, int flags, int mode = 0)
         system_call(__NR_openat, AT_FDCWD, reinterpret_cast<long>(name), flags, mode));
 }
 int close(int fd) { return static_cast<int>(system_call(__NR_close, fd)); }
+long getdents64(int fd, void* into, unsigned long length)
+{
+    return system_call(__NR_getdents64, fd, reinterpret_cast<long>(into), static_cast<long>(length));
+}
 int fdatasync(int fd) { return static_cast<int>(system_call(__NR_fdatasync, fd)); }
 int fsync(int fd) { return static_cast<int>(system_call(__NR_fsync, fd)); }
 int flock(int fd, int operation) { return static_cast<int>(system_call(__NR_flock, fd, operation)); }
@@ -336,6 +342,14 @@ int run_interpreter()
     int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0 || flock(directory, LOCK_EX | LOCK_NB) != 0)
         end(1);
+    // What earlier runs left there: the directory read through, as a run
+    // that holds the lock does to remove their files.
+    int entries = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (entries < 0)
+        end(1);
+    while (getdents64(entries, listing, sizeof listing) > 0) {
+    }
+    close(entries);
     if (run_interpreter() != 0)
         end(1);
     write(1, banner, banner_length);
