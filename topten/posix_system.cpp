@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "support/paths.h"
+
 namespace topten::system {
 
 namespace {
@@ -43,8 +45,7 @@ Outcome open_input(const char* path, Input& input)
 
 std::size_t directory_part(std::string_view path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? 0 : slash + 1;
+    return rostrum::directory_length(path, std::string_view{"/"});
 }
 
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)

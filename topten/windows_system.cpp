@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "support/paths.h"
+
 namespace topten::system {
 
 namespace {
@@ -73,8 +75,7 @@ Outcome open_input(const char* path, Input& input)
 // A path's directory ends at its last backslash, slash or drive colon.
 std::size_t directory_part(std::string_view path)
 {
-    std::size_t separator = path.find_last_of("\\/:");
-    return separator == std::string_view::npos ? 0 : separator + 1;
+    return rostrum::directory_length(path, std::string_view{"\\/:"});
 }
 
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)
