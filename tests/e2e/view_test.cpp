@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iconv.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -437,6 +438,32 @@ TEST(Preview, ColourIsPaintedOnBlack)
                      (sequence == "\x1b[0m" && end + 1 == result.output.size());
         EXPECT_TRUE(known) << "at byte " << at << ": " << sequence.substr(1);
     }
+}
+
+TEST(Preview, EveryPrintableByteIsTheCharacterOfCodePage437)
+{
+    // The preview's table of what a PC screen shows (which the web page
+    // uses too) against the system's own code page 437 converter.
+    std::string bytes;
+    for (int byte = 0x20; byte <= 0xFF; ++byte)
+        if (byte != 0x7F)
+            bytes += static_cast<char>(byte);
+    iconv_t converter = iconv_open("UTF-8", "CP437");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string expected(bytes.size() * 4, '\0');
+    char* in = bytes.data();
+    std::size_t in_left = bytes.size();
+    char* out = expected.data();
+    std::size_t out_left = expected.size();
+    ASSERT_NE(iconv(converter, &in, &in_left, &out, &out_left), static_cast<std::size_t>(-1));
+    iconv_close(converter);
+    expected.resize(expected.size() - out_left);
+
+    Board board;
+    board.write("TOPTEN.TXT", bytes + "\r\n");
+    Result result = run(board, view({"TOPTEN.TXT"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, expected + "\r\n");
 }
 
 TEST(Preview, ANulByteShowsAsABlank)
