@@ -33,13 +33,20 @@ std::string_view class_of(int colour)
 
 std::string style()
 {
-    std::string style =
-        "html, body { margin: 0; background: " + std::string(background_vga) + "; }\n"
-        "pre { margin: 0; padding: 1em; width: 80ch; font: 16px/1 monospace; color: " +
-        std::string(colours[grey].vga) + "; background: " + std::string(background_vga) + "; }\n";
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        style += "." + std::string(class_of(static_cast<int>(i))) + " { color: " +
-                 std::string(colours[i].vga) + "; }\n";
+    std::string style = "html, body { margin: 0; background: ";
+    style += background_vga;
+    style += "; }\npre { margin: 0; padding: 1em; width: 80ch; font: 16px/1 monospace; color: ";
+    style += colours[grey].vga;
+    style += "; background: ";
+    style += background_vga;
+    style += "; }\n";
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        style += '.';
+        style += class_of(static_cast<int>(i));
+        style += " { color: ";
+        style += colours[i].vga;
+        style += "; }\n";
+    }
     return style;
 }
 
@@ -53,8 +60,13 @@ std::string spans(const Line& line)
         std::string text;
         for (; i < line.runs.size() && line.runs[i].colour == colour; ++i)
             text += line.runs[i].bytes;
-        if (!text.empty())
-            out += "<span class=\"" + std::string(class_of(colour)) + "\">" + html_text(text) + "</span>";
+        if (text.empty())
+            continue;
+        out += "<span class=\"";
+        out += class_of(colour);
+        out += "\">";
+        out += html_text(text);
+        out += "</span>";
     }
     return out;
 }
