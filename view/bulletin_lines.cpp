@@ -37,26 +37,33 @@ BulletinLines lines_of(std::string_view bulletin)
     return lines;
 }
 
+namespace {
+
+std::string without_trailing_blanks(std::string text)
+{
+    std::size_t end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+}  // namespace
+
 std::string heading_line(const BulletinLines& lines)
 {
     std::string heading;
     if (!lines.empty())
         for (const Run& run : lines.front().runs)
             heading += run.bytes;
-    return heading;
+    return without_trailing_blanks(heading);
 }
 
 std::string board_title(const BulletinLines& lines)
 {
     std::string title = heading_line(lines);
     constexpr std::string_view tail = " Top Ten Callers:";
-    std::size_t end = title.find_last_not_of(' ');
-    title.erase(end == std::string::npos ? 0 : end + 1);
     if (title.ends_with(tail))
         title.erase(title.size() - tail.size());
-    end = title.find_last_not_of(' ');
-    title.erase(end == std::string::npos ? 0 : end + 1);
-    return title;
+    return without_trailing_blanks(title);
 }
 
 }  // namespace rostrum::view

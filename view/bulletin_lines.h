@@ -24,10 +24,10 @@ using BulletinLines = std::vector<Line>;
 // Only CR LF and LF end a line; a CR on its own is a byte of the text.
 BulletinLines lines_of(std::string_view bulletin);
 
-// The first line's bytes without its colour codes.
+// The first line's bytes without its colour codes and trailing blanks.
 std::string heading_line(const BulletinLines& lines);
 // The board title in the heading line: what comes before " Top Ten
-// Callers:", or else the whole line; trailing blanks dropped either way.
+// Callers:", or else the whole line, without trailing blanks.
 std::string board_title(const BulletinLines& lines);
 
 }  // namespace rostrum::view

@@ -76,7 +76,6 @@ std::string spans(const Line& line)
 std::string html_form(const BulletinLines& lines)
 {
     std::string heading = heading_line(lines);
-    heading.erase(heading.find_last_not_of(' ') == std::string::npos ? 0 : heading.find_last_not_of(' ') + 1);
     std::string title = heading.empty() ? "Bulletin" : html_text(heading);
     std::string page =
         "<!DOCTYPE html>\n"
