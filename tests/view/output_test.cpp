@@ -176,8 +176,11 @@ TEST(Output, ARunEndedWhileItWritesLeavesTheOldFileWhole)
         board.write("TOPTEN.HTML", old_form);
         std::string signal_name = c.signal == SIGKILL ? "SIGKILL" : c.signal == SIGTERM ? "SIGTERM"
                                   : c.signal == SIGHUP ? "SIGHUP" : "SIGINT";
-        Options options = e2e::traced({"-o", "/dev/null", "-e", "trace=" + c.call, "-e",
-                                       "inject=" + c.call + ":signal=" + signal_name + ":when=1"});
+        // The rename may reach the kernel as renameat or renameat2 (on
+        // arm64, which has no rename).
+        std::string calls = c.call == "rename" ? "rename,renameat,renameat2" : c.call;
+        Options options = e2e::traced({"-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                       "inject=" + calls + ":signal=" + signal_name + ":when=1"});
         options.program = VIEW_PROGRAM;
         options.arguments = {"--format=html", "-o", "TOPTEN.HTML", "TOPTEN.TXT"};
         Result result = e2e::run(board, options);
