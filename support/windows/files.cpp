@@ -41,7 +41,8 @@ bool name_beside(const wchar_t* path, std::string_view name, wchar_t (&out)[long
     wchar_t wide[longest_path];
     if (!windows::wide_name(name, wide))
         return false;
-    std::size_t directory = directory_length(std::wstring_view{path}, std::wstring_view{L"\\/:"});
+    std::wstring_view whole{path, static_cast<std::size_t>(lstrlenW(path))};
+    std::size_t directory = directory_length(whole, std::wstring_view{L"\\/:", 3});
     if (directory + static_cast<std::size_t>(lstrlenW(wide)) >= longest_path)
         return false;
     lstrcpynW(out, path, static_cast<int>(directory) + 1);
