@@ -3,8 +3,10 @@
 // as the lister writes it, and no file is made for it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "harness.h"
@@ -84,6 +86,23 @@ TEST(Complaint, ToALogItIsWrittenAsItComesAndNoFileIsMade)
     for (std::string line; std::getline(lines, line);)
         made += line.find("O_CREAT") != std::string::npos && line.find("ROSTRUM") != std::string::npos;
     EXPECT_EQ(made, 1);
+    EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+}
+
+TEST(Complaint, ASignalThatEndsTheRunWhileTheListerRunsRemovesItsFile)
+{
+    // The lister has the program (its interpreter's parent) ended by
+    // SIGTERM while the complaint's file is open for it, then says it is
+    // done (the hang-up the terminal's session then gets is not its end).
+    Board board;
+    board.lister("trap '' HUP; set -- $(cat /proc/$PPID/stat); kill -TERM $4; "
+                 "echo 'topten: still here' >&2; touch ../lister-done");
+    Terminal terminal(board, {});
+    EXPECT_EQ(terminal.finish(), 128 + SIGTERM);
+    for (int waited = 0; access(path_in(board, "../lister-done").c_str(), F_OK) != 0; waited += 5) {
+        ASSERT_LT(waited, 20000) << "the lister never ended";
+        usleep(5 * 1000);
+    }
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
 }
 
