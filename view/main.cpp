@@ -13,6 +13,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "app/version.h"
+
 namespace {
 
 constexpr std::string_view usage =
@@ -33,7 +35,7 @@ constexpr std::string_view usage =
     "empty, or the arguments are wrong.\n";
 
 constexpr std::string_view version =
-    "rostrum-view 0.50\n"
+    "rostrum-view " ROSTRUM_VERSION "\n"
     "Copyright (c) 2026 The ROSTRUM authors\n"
     "License MIT: see the LICENSE file that comes with it.\n"
     "This is free software: you are free to change and redistribute it.\n"
