@@ -4,6 +4,10 @@
 #
 # Included: rostrum_check_banner_version(VERSION SOURCE). As a script:
 #     cmake -DVERSION=0.51 -DSOURCE=app/run.cpp -P cmake/banner_version.cmake
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
 function(rostrum_check_banner_version version source)
   file(STRINGS "${source}" banner_lines REGEX " ROSTRUM v[0-9]")
   string(REGEX MATCH " ROSTRUM v([0-9][0-9.]*) " banner "${banner_lines}")
