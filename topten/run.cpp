@@ -8,9 +8,14 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "topten/dates.h"
+#include "topten/escape.h"
 #include "topten/lines.h"
-#include "topten/ranking.h"
+#include "topten/listing_format.h"
+#include "topten/log_line.h"
+#include "topten/names.h"
 #include "topten/system.h"
+#include "topten/tally.h"
 
 namespace topten {
 
