@@ -3,7 +3,7 @@
 # on lines of their own), as plain text with CR LF line ends, under a
 # title with the version. The guide's text is kept once, in README.md.
 #
-#     cmake -DREADME=README.md -DOUTPUT=README.TXT -DVERSION=0.50 -P windows_readme.cmake
+#     cmake -DREADME=README.md -DOUTPUT=README.TXT -DVERSION=X.YY -P windows_readme.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ "${README}" markdown)
 string(REPLACE "\r\n" "\n" markdown "${markdown}")
