@@ -90,7 +90,7 @@ check "the arm64 libraries alone" "libgtest-dev:arm64" no \
 # On a machine that has none of them: the demo's set is the Linux build's
 # alone, and the tests' set adds what each platform's tests, the browser's,
 # the Debian package's and qemu's need, every package once.
-demo_set="cmake g++ libncurses-dev libgtest-dev"
+demo_set="cmake g++ libncurses-dev libgtest-dev libansilove-dev"
 check "the demo's set" "(all)" no "install-deps: would install: $demo_set" --dry-run
 echo "(all)" > "$work/missing"
 rm -f "$work/no-arm64"
@@ -100,7 +100,8 @@ case $tests_set in
 *) echo "FAIL: the tests' set does not begin with the demo's: $tests_set"; status=1 ;;
 esac
 for package in ncurses-bin groff tmux strace locales qemu-user-static nasm dosbox mtools dosfstools \
-    g++-multilib g++-mingw-w64-x86-64-posix googletest wine wine64 dpkg-dev file lintian; do
+    g++-multilib g++-mingw-w64-x86-64-posix googletest wine wine64 ansilove chromium \
+    dpkg-dev file lintian; do
     echo " ${tests_set#*: would install: } " | grep -q " $package " ||
         { echo "FAIL: the tests' set lacks $package: $tests_set"; status=1; }
 done
