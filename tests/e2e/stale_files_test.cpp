@@ -71,10 +71,17 @@ TEST(StaleFiles, WithoutTheLockNothingIsRemovedAndTheNextNameServes)
     EXPECT_TRUE(renamed) << test_files::read_file(trace);
 }
 
-// The program's own system calls that act on files, and how many of each
-// a complete run on a terminal makes (the complaint's file too), from a
-// trace of one.
-std::map<std::string, int> file_calls_of_a_run(Board& board, const std::string& lister)
+// A call of the program's, by name and by which of that name's calls it is.
+struct FileCall {
+    std::string name;
+    int occurrence;
+};
+
+// The program's own system calls that act on the board's files, and on the
+// directory itself, in a complete run on a terminal (the complaint's file
+// too), from a trace of one that names each descriptor's file: not the
+// start of the C library, nor what a sanitizer reads for itself.
+std::vector<FileCall> file_calls_of_a_run(Board& board, const std::string& lister)
 {
     const char* calls[] = {"openat", "newfstatat", "fstat",  "getdents64", "flock",
                            "read",   "write",      "fchmod", "fchown",     "fdatasync",
@@ -84,15 +91,27 @@ std::map<std::string, int> file_calls_of_a_run(Board& board, const std::string& 
         names += std::string(names.empty() ? "" : ",") + call;
     std::string trace = board.directory() + "/../calls";
     board.lister(lister);
-    Terminal terminal(board, traced({"-o", trace, "-e", "trace=" + names}));
+    Terminal terminal(board, traced({"-y", "-o", trace, "-e", "trace=" + names}));
     EXPECT_EQ(terminal.finish(), 0);
+    auto holds = [](const std::string& line, const std::string& text) {
+        return line.find(text) != std::string::npos;
+    };
+    const std::string directory = board.directory();
     std::map<std::string, int> counts;
+    std::vector<FileCall> file_calls;
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);)
         for (const char* call : calls)
-            if (line.starts_with(std::string(call) + "("))
-                ++counts[call];
-    return counts;
+            if (line.starts_with(std::string(call) + "(")) {
+                int occurrence = ++counts[call];
+                bool on_a_file_of_ours = holds(line, "TOPTEN.TXT") || holds(line, "ROSTRUM") ||
+                                         holds(line, ", \".\", ");
+                bool on_the_directory = !holds(line, "AT_FDCWD") &&
+                                        (holds(line, directory + ">,") || holds(line, directory + ">)"));
+                if (on_a_file_of_ours || on_the_directory)
+                    file_calls.push_back({call, occurrence});
+            }
+    return file_calls;
 }
 
 TEST(StaleFiles, ARunKilledAtAnyFileCallLeavesWhatTheNextRunRemoves)
@@ -102,44 +121,46 @@ TEST(StaleFiles, ARunKilledAtAnyFileCallLeavesWhatTheNextRunRemoves)
     if (!emulator().empty())
         GTEST_SKIP() << emulator() << " runs the program: strace sees the emulator's own calls";
     // On a terminal, so that the lister's complaint has its file too. A
-    // run killed while its lister runs leaves the lister running: it says
+    // run killed while its lister runs leaves the lister running (the
+    // hang-up its terminal's session then gets does not end it): it says
     // when it has begun and ended, and the next run waits for that end.
-    const std::string lister = "touch ../began; echo 'topten: a word' >&2; cat '" +
+    const std::string lister = "trap '' HUP; touch ../began; echo 'topten: a word' >&2; cat '" +
                                std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'; touch ../ended";
-    std::map<std::string, int> counts;
+    std::vector<FileCall> calls;
     {
         Board reference;
-        counts = file_calls_of_a_run(reference, lister);
+        calls = file_calls_of_a_run(reference, lister);
     }
-    ASSERT_GT(counts["fdatasync"], 0);
-    ASSERT_GT(counts["unlink"], 0) << "the complaint's file removed";
-    for (const auto& [call, count] : counts) {
-        for (int n = 1; n <= count; ++n) {
-            SCOPED_TRACE(call + " " + std::to_string(n));
-            Board board;
-            board.lister(lister);
-            {
-                Terminal terminal(board, traced({"-o", "/dev/null", "-e", "trace=" + call, "-e",
-                                                 "inject=" + call + ":signal=SIGKILL:when=" +
-                                                     std::to_string(n)}));
-                int status = terminal.finish(patience_ms);
-                ASSERT_NE(status, 0) << "the run was not killed";
-            }
-            auto exists = [&](const char* name) { return access(path_in(board, name).c_str(), F_OK) == 0; };
-            for (int waited = 0; exists("../began") && !exists("../ended"); waited += 5) {
-                ASSERT_LT(waited, patience_ms) << "the lister of the killed run never ended";
-                usleep(5 * 1000);
-            }
-            // The temporary file the bulletin was written to, under its name.
-            if (call == "fdatasync") {
-                EXPECT_EQ(board.names(), (Names{"ROSTRUM0.TMP", "TOPTEN.TXT"}));
-            }
-            board.lister_writes(fixture("listing_sample.txt"));
-            Result next = wait_at_most(board, start(board, {}), patience_ms);
-            EXPECT_EQ(next.status, 0) << next.output;
-            EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
-            EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    auto has = [&](const char* name) {
+        return std::any_of(calls.begin(), calls.end(), [&](const FileCall& call) { return call.name == name; });
+    };
+    ASSERT_TRUE(has("fdatasync") && has("getdents64") && has("rename"));
+    ASSERT_TRUE(has("unlink")) << "the complaint's file removed";
+    for (const auto& [call, n] : calls) {
+        SCOPED_TRACE(call + " " + std::to_string(n));
+        Board board;
+        board.lister(lister);
+        {
+            Terminal terminal(board, traced({"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                             "inject=" + call + ":signal=SIGKILL:when=" +
+                                                 std::to_string(n)}));
+            int status = terminal.finish(patience_ms);
+            ASSERT_NE(status, 0) << "the run was not killed";
         }
+        auto exists = [&](const char* name) { return access(path_in(board, name).c_str(), F_OK) == 0; };
+        for (int waited = 0; exists("../began") && !exists("../ended"); waited += 5) {
+            ASSERT_LT(waited, patience_ms) << "the lister of the killed run never ended";
+            usleep(5 * 1000);
+        }
+        // The temporary file the bulletin was written to, under its name.
+        if (call == "fdatasync") {
+            EXPECT_EQ(board.names(), (Names{"ROSTRUM0.TMP", "TOPTEN.TXT"}));
+        }
+        board.lister_writes(fixture("listing_sample.txt"));
+        Result next = wait_at_most(board, start(board, {}), patience_ms);
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+        EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     }
 }
 
