@@ -13,12 +13,10 @@ namespace topten {
 
 namespace {
 
-constexpr std::int64_t seconds_a_day = 86400;
-
-// An entry: its calls, its latest call (day * 86400 + seconds) and its
-// name's length, then the name.
+// An entry: its calls, the day and the seconds into the day of its latest
+// call, and its name's length, then the name.
 constexpr std::size_t header_size = 14;
-constexpr std::size_t calls_at = 0, last_at = 4, length_at = 12;
+constexpr std::size_t calls_at = 0, day_at = 4, seconds_at = 8, length_at = 12;
 // The most calls counted for one caller: what a long holds on every system.
 constexpr std::uint32_t most_calls = 0x7FFFFFFF;
 // The calls of a caller left out of the ranking.
@@ -33,24 +31,24 @@ constexpr std::size_t first_slots = 1024;
 // More arena blocks than this do not fit the slots' 32 bits.
 constexpr std::size_t most_arena_blocks = 65536;
 
-std::uint64_t hash_name(const char* name, std::size_t length)
+// Four bytes at a time, in 32-bit words: the same work on every system,
+// the 80386 of MS-DOS included.
+std::uint32_t hash_name(const char* name, std::size_t length)
 {
-    constexpr std::uint64_t spread = 0x9E3779B97F4A7C15;
-    std::uint64_t hash = length * spread;
-    std::uint64_t word;
-    for (; length >= 8; name += 8, length -= 8) {
-        std::memcpy(&word, name, 8);
-        hash = (std::rotl(hash, 23) ^ word) * spread;
+    constexpr std::uint32_t spread = 0x9E3779B9;
+    auto hash = static_cast<std::uint32_t>(length) * spread;
+    std::uint32_t word;
+    for (; length >= 4; name += 4, length -= 4) {
+        std::memcpy(&word, name, 4);
+        hash = (std::rotl(hash, 13) ^ word) * spread;
     }
     word = 0;
     std::memcpy(&word, name, length);
-    hash = (std::rotl(hash, 23) ^ word) * spread;
-    return hash ^ (hash >> 31);
-}
-
-std::uint32_t hash32(const char* name, std::size_t length)
-{
-    return static_cast<std::uint32_t>(hash_name(name, length) >> 32);
+    hash = (std::rotl(hash, 13) ^ word) * spread;
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6B;
+    hash ^= hash >> 13;
+    return hash;
 }
 
 // What the program does when memory runs out: its new handler, as when
@@ -67,8 +65,15 @@ std::uint32_t hash32(const char* name, std::size_t length)
 
 struct Tally::Entry {
     std::uint32_t calls = 0;
-    std::int64_t last = 0;
+    std::int32_t day = 0;
+    std::int32_t seconds = 0;
     std::uint16_t length = 0;
+
+    // Whether the latest call is later than the other's.
+    bool later_than(const Entry& other) const
+    {
+        return day != other.day ? day > other.day : seconds > other.seconds;
+    }
 };
 
 Tally::Tally(BlockMemory& memory) : memory_(memory)
@@ -90,7 +95,8 @@ inline Tally::Entry Tally::load(Address address) const
     const char* at = memory_.view(arena_[address >> 16].block, address & 0xFFFF, header_size, scratch);
     Entry entry;
     std::memcpy(&entry.calls, at + calls_at, sizeof entry.calls);
-    std::memcpy(&entry.last, at + last_at, sizeof entry.last);
+    std::memcpy(&entry.day, at + day_at, sizeof entry.day);
+    std::memcpy(&entry.seconds, at + seconds_at, sizeof entry.seconds);
     std::memcpy(&entry.length, at + length_at, sizeof entry.length);
     return entry;
 }
@@ -99,7 +105,8 @@ inline void Tally::save(Address address, const Entry& entry)
 {
     char bytes[header_size];
     std::memcpy(bytes + calls_at, &entry.calls, sizeof entry.calls);
-    std::memcpy(bytes + last_at, &entry.last, sizeof entry.last);
+    std::memcpy(bytes + day_at, &entry.day, sizeof entry.day);
+    std::memcpy(bytes + seconds_at, &entry.seconds, sizeof entry.seconds);
     std::memcpy(bytes + length_at, &entry.length, sizeof entry.length);
     memory_.store(arena_[address >> 16].block, address & 0xFFFF, bytes, header_size);
 }
@@ -148,7 +155,7 @@ inline void Tally::set_slot(std::size_t index, std::uint32_t value)
 // passed over without a look at their entries.
 Tally::Address Tally::find(const char* name, std::size_t length)
 {
-    std::uint32_t hash = hash32(name, length);
+    std::uint32_t hash = hash_name(name, length);
     std::uint32_t mask = address_bits_ == 32 ? 0xFFFFFFFF : (std::uint32_t{1} << address_bits_) - 1;
     for (std::size_t i = hash & (slots_ - 1);; i = (i + 1) & (slots_ - 1)) {
         std::uint32_t value = slot(i);
@@ -288,7 +295,7 @@ bool Tally::build_table(std::size_t slots, bool must)
                 longer.resize(length);
                 into = longer.data();
             }
-            batch[batched++] = {hash32(memory_.view(block.block, offset + header_size, length, into), length), address};
+            batch[batched++] = {hash_name(memory_.view(block.block, offset + header_size, length, into), length), address};
             offset += header_size + length;
             if (batched == std::size(batch) || offset >= block.used) {
                 for (std::size_t i = 0; i < batched; ++i)
@@ -316,9 +323,13 @@ void Tally::count_folded(const char* name, std::size_t length, Day day, int seco
     Entry entry = load(address);
     if (entry.calls == excluded_mark)
         return;
-    std::int64_t when = day * seconds_a_day + seconds;
-    if (entry.calls == 0 || when > entry.last)
-        entry.last = when;
+    Entry call;
+    call.day = static_cast<std::int32_t>(day);
+    call.seconds = seconds;
+    if (entry.calls == 0 || call.later_than(entry)) {
+        entry.day = call.day;
+        entry.seconds = call.seconds;
+    }
     if (entry.calls < most_calls)
         ++entry.calls;
     save(address, entry);
@@ -347,20 +358,19 @@ void Tally::add(const Call& call)
 std::vector<Caller> Tally::ranked(std::size_t top) const
 {
     struct Candidate {
-        std::uint32_t calls;
-        std::int64_t last;
+        Entry entry;
         Address address;
-        std::size_t length;
     };
     auto name_before = [this](const Candidate& a, const Candidate& b) {
         const Block& a_block = arena_[a.address >> 16].block;
         const Block& b_block = arena_[b.address >> 16].block;
         std::size_t a_at = (a.address & 0xFFFF) + header_size;
         std::size_t b_at = (b.address & 0xFFFF) + header_size;
+        std::size_t a_length = a.entry.length, b_length = b.entry.length;
         char a_scratch[128], b_scratch[128];
         for (std::size_t done = 0;; done += sizeof a_scratch) {
-            std::size_t a_part = std::min(a.length - std::min(done, a.length), sizeof a_scratch);
-            std::size_t b_part = std::min(b.length - std::min(done, b.length), sizeof b_scratch);
+            std::size_t a_part = std::min(a_length - std::min(done, a_length), sizeof a_scratch);
+            std::size_t b_part = std::min(b_length - std::min(done, b_length), sizeof b_scratch);
             std::string_view a_name(memory_.view(a_block, a_at + done, a_part, a_scratch), a_part);
             std::string_view b_name(memory_.view(b_block, b_at + done, b_part, b_scratch), b_part);
             if (a_part < sizeof a_scratch || b_part < sizeof b_scratch || a_name != b_name)
@@ -368,10 +378,10 @@ std::vector<Caller> Tally::ranked(std::size_t top) const
         }
     };
     auto before = [&name_before](const Candidate& a, const Candidate& b) {
-        if (a.calls != b.calls)
-            return a.calls > b.calls;
-        if (a.last != b.last)
-            return a.last > b.last;
+        if (a.entry.calls != b.entry.calls)
+            return a.entry.calls > b.entry.calls;
+        if (a.entry.later_than(b.entry) || b.entry.later_than(a.entry))
+            return a.entry.later_than(b.entry);
         return name_before(a, b);
     };
     // The top ones so far, the last of them at the front.
@@ -379,12 +389,11 @@ std::vector<Caller> Tally::ranked(std::size_t top) const
     kept.reserve(top + 1);
     for (std::size_t number = 0; number < arena_.size() && top > 0; ++number) {
         for (std::size_t offset = 0; offset < arena_[number].used;) {
-            auto address = static_cast<Address>(number << 16 | offset);
-            Entry entry = load(address);
-            offset += header_size + entry.length;
-            if (entry.calls == excluded_mark || entry.calls == 0)
+            Candidate candidate{load(static_cast<Address>(number << 16 | offset)),
+                                static_cast<Address>(number << 16 | offset)};
+            offset += header_size + candidate.entry.length;
+            if (candidate.entry.calls == excluded_mark || candidate.entry.calls == 0)
                 continue;
-            Candidate candidate{entry.calls, entry.last, address, entry.length};
             if (kept.size() == top && !before(candidate, kept.front()))
                 continue;
             kept.push_back(candidate);
@@ -397,16 +406,9 @@ std::vector<Caller> Tally::ranked(std::size_t top) const
     }
     std::sort_heap(kept.begin(), kept.end(), before);
     std::vector<Caller> callers;
-    for (const Candidate& candidate : kept) {
-        Day day = static_cast<Day>(candidate.last / seconds_a_day);
-        auto seconds = static_cast<int>(candidate.last % seconds_a_day);
-        if (seconds < 0) {
-            --day;
-            seconds += seconds_a_day;
-        }
-        callers.push_back({name_of(candidate.address, candidate.length), static_cast<long>(candidate.calls), day,
-                           seconds});
-    }
+    for (const Candidate& candidate : kept)
+        callers.push_back({name_of(candidate.address, candidate.entry.length),
+                           static_cast<long>(candidate.entry.calls), candidate.entry.day, candidate.entry.seconds});
     return callers;
 }
 
