@@ -1,15 +1,14 @@
 // TOPTEN.COM's entry, reached from the start-up code: the program keeps
-// only the memory it needs, so that DOS can give the rest out as blocks
-// for the callers; disk trouble comes to its own critical-error handler,
+// only its own segment, so that DOS can give the rest out as blocks for
+// the callers; disk trouble comes to its own critical-error handler,
 // so that no "Abort, Retry, Fail?" holds an unattended night; the command
 // tail becomes the arguments.
 #include <cstdint>
 
 #include "support/dos/calls.h"
+#include "support/dos/heap.h"
 #include "topten/run.h"
 #include "topten/system.h"
-
-extern "C" char __memory_paragraphs[];
 
 namespace {
 
@@ -17,11 +16,19 @@ using rostrum::dos::call;
 using rostrum::dos::RegisterBlock;
 using rostrum::dos::u16;
 
-// The program's block shrunk to its image, data and stack (4Ah).
-void keep_only_own_memory()
+// The program keeps its 64 KiB segment, or the part of it that its block
+// holds (4Ah): past its image, data and stack, the heap.
+void keep_own_segment()
 {
-    RegisterBlock registers{0x4A00, static_cast<u16>(reinterpret_cast<std::uintptr_t>(__memory_paragraphs))};
+    constexpr u16 segment_paragraphs = 0x1000;
+    u16 block = static_cast<u16>(rostrum::dos::prefix_word(0x02) - rostrum::dos::code_segment());
+    u16 kept = block < segment_paragraphs ? block : segment_paragraphs;
+    RegisterBlock registers{0x4A00, kept};
     call(registers);
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(__stack_top);
+    std::uintptr_t end = std::uintptr_t{kept} * 16;
+    if (end > start)
+        rostrum::dos::give_heap(__stack_top, end - start);
 }
 
 // DOS puts the system's own handler back when the program ends.
@@ -78,7 +85,7 @@ extern "C" [[noreturn]] void exit(int status)
 
 extern "C" [[noreturn]] void dos_main()
 {
-    keep_only_own_memory();
+    keep_own_segment();
     take_critical_errors();
     const char** argv = nullptr;
     int argc = split_command_tail(argv);

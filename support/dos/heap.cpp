@@ -1,28 +1,27 @@
-// The heap of a DOS program that uses one (TOPTEN.COM): an area of its own
-// zeroed data, handed out first fit in chunks that know their size, and
-// operator new and delete over it. When it has no room, operator new calls
-// the new handler, as the standard library's does: topten's says so and
-// ends the run.
+// The heap of a DOS program that uses one (TOPTEN.COM): the part of its
+// 64 KiB segment past its stack, handed out first fit in chunks that know
+// their size, and operator new and delete over it. When it has no room,
+// operator new calls the new handler, as the standard library's does:
+// topten's says so and ends the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "support/dos/heap.h"
+
 extern "C" [[noreturn]] void end_after_arithmetic_fault();
 
 namespace {
 
-// Enough for the line source's buffer, the listing and the messages; the
-// callers themselves live in memory blocks of their own.
-constexpr std::size_t heap_size = 20 * 1024;
 constexpr std::size_t unit = 4;
 // Each chunk starts with its size, its header included, a multiple of the
 // unit; the lowest bit is set while it is in use.
 using Header = std::uint32_t;
 constexpr Header in_use = 1;
 
-alignas(unit) unsigned char heap[heap_size];
-bool heap_ready = false;
+unsigned char* heap = nullptr;
+std::size_t heap_size = 0;
 std::new_handler current_handler = nullptr;
 
 Header& header_at(std::size_t at)
@@ -32,10 +31,6 @@ Header& header_at(std::size_t at)
 
 void* take(std::size_t size)
 {
-    if (!heap_ready) {
-        header_at(0) = heap_size;
-        heap_ready = true;
-    }
     if (size > heap_size)
         return nullptr;
     std::size_t wanted = (size + sizeof(Header) + unit - 1) / unit * unit;
@@ -87,6 +82,17 @@ void* take_or_call_handler(std::size_t size)
 }
 
 }  // namespace
+
+void rostrum::dos::give_heap(void* start, std::size_t size)
+{
+    auto at = reinterpret_cast<std::uintptr_t>(start);
+    std::uintptr_t aligned = (at + unit - 1) / unit * unit;
+    if (size < aligned - at + 4 * unit)
+        return;
+    heap = reinterpret_cast<unsigned char*>(aligned);
+    heap_size = (size - (aligned - at)) / unit * unit;
+    header_at(0) = static_cast<Header>(heap_size);
+}
 
 namespace std {
 
