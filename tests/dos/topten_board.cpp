@@ -1,6 +1,7 @@
 #include "topten_board.h"
 
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -26,7 +27,68 @@ void write_files(const std::string& directory, const ListerFiles& files)
     }
 }
 
+std::string two(int n)
+{
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// Day `day` from 2025-01-01, in the log's form.
+std::string date(int day)
+{
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = 2025;
+    int month = 0;
+    for (;;) {
+        int in_year = year % 4 == 0 ? 366 : 365;
+        if (day < in_year)
+            break;
+        day -= in_year;
+        ++year;
+    }
+    for (;; ++month) {
+        int length = lengths[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
+        if (day < length)
+            break;
+        day -= length;
+    }
+    return std::to_string(year) + "-" + two(month + 1) + "-" + two(day + 1);
+}
+
 }  // namespace
+
+// A busy board over two years (2025 and 2026): regulars who call most
+// days, at all hours, in any case, some names in code page 437, with CR LF.
+std::string busy_board(std::size_t lines)
+{
+    static const char* const first[] = {"Nora", "Otto", "Peg", "Sal", "Ben", "Ida", "Cora", "J\x81rgen",
+                                        "Fran\x87oise", "Smith,", "Dot", "Abe"};
+    static const char* const last[] = {"Vale", "Brisk", "Lantern", "Tide", "Hollow", "Quill", "Fen",
+                                       "M\x81ller", "Ren\x82", "John", "Moss", "Holt", "Finch"};
+    std::mt19937 random(2026);
+    std::string log;
+    for (std::size_t i = 0; i < lines; ++i) {
+        int day = static_cast<int>(i * 730 / lines);
+        std::string name = std::string(first[random() % 12]) + " " + last[random() % 13];
+        if (random() % 5 == 0)
+            for (char& c : name)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        log += date(day) + " " + two(static_cast<int>(random() % 24)) + ":" + two(static_cast<int>(random() % 60)) +
+               " " + name + "\r\n";
+    }
+    return log;
+}
+
+// Callers who each call once, every name 30 bytes.
+std::string distinct_callers(int callers)
+{
+    std::string log;
+    for (int n = 0; n < callers; ++n) {
+        std::string name = "Caller Number " + std::to_string(100000 + n) + " of the Board";
+        name.resize(30, '.');
+        log += date(700 + n % 30) + " " + two(n / 60 % 24) + ":" + two(n % 60) + " " + name + "\r\n";
+    }
+    return log;
+}
 
 ListerResult run_topten_com(const DosBoard& board, const ListerRun& run, int seconds)
 {

@@ -27,6 +27,13 @@ struct ListerResult {
     std::string errors;  // standard error
 };
 
+// A busy board's log over two years (2025 and 2026), with CR LF: regulars
+// who call most days, at all hours, in any case, some names in code page
+// 437, one with a comma.
+std::string busy_board(std::size_t lines);
+// A log of callers who each call once, every name 30 bytes.
+std::string distinct_callers(int callers);
+
 // TOPTEN.COM (build/dos) in C:\TT, run under the loader in C:\L\W with the
 // files there and above, its standard error caught by ERRTO. The loader's
 // log is C:\L\LOADER.LOG.
