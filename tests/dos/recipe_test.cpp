@@ -162,6 +162,14 @@ TEST(DosRecipe, RostrumTxtIsAPlainDosTextThatExplainsEveryMessage)
         EXPECT_NE(text.find("\r\n" + std::string(short_report_text(report)) + "\r\n"), std::string::npos)
             << short_report_text(report);
     EXPECT_NE(text.find("\r\nRequires an 80386 or later\r\n"), std::string::npos);
+    // TOPTEN.COM's, each a line of its own.
+    for (const char* message : {"topten: cannot read FILE: No such file or directory", "topten: FILE holds no call",
+                                "topten: out of memory", "topten: usage: topten c<N> <DAYS>",
+                                "topten: TOPTEN_TODAY is not a date (YYYY-MM-DD)",
+                                "topten: cannot write the listing: No space left on device"})
+        EXPECT_NE(text.find("\r\n" + std::string(message)), std::string::npos) << message;
+    for (const char* setting : {"TOPTEN_LOG", "TOPTEN_EXCLUDE", "TOPTEN_TODAY", "TOPTEN.EXC"})
+        EXPECT_NE(text.find(setting), std::string::npos) << setting;
     EXPECT_NE(text.find(std::string(return_prompt)), std::string::npos);
     // The batch file as it is shipped, line for line.
     const std::string batch = example("NIGHTLY.BAT");

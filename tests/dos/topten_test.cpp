@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -30,6 +32,36 @@ TEST(DosTopten, ABusyBoardOverTwoYearsListsAsOnLinux)
         SCOPED_TRACE(arguments[0] + " " + arguments[1]);
         expect_same_as_linux({arguments, {"TOPTEN_TODAY=2026-12-22"}, {{"CALLERS.LOG", log}}});
     }
+}
+
+// The DOS way to ask for the help, and the others: the same text as on
+// Linux, each line ended by CR LF on the screen.
+TEST(DosTopten, TheHelpAsDosProgramsGiveIt)
+{
+    ListerResult linux_help = run_topten_linux({{"--help"}, {}, {}});
+    ASSERT_EQ(linux_help.status, 0);
+    for (const char* asked : {"/?", "--help"}) {
+        SCOPED_TRACE(asked);
+        DosBoard board;
+        ListerResult dos = run_topten_com(board, {{asked}, {}, {}});
+        EXPECT_EQ(dos.status, 0);
+        EXPECT_EQ(dos.output, linux_help.output);
+        EXPECT_EQ(dos.errors, "");
+    }
+    // On the console each line ends in CR LF: one write of the help with
+    // a CR more for each line (DOSBox's console would show LF alone as a
+    // line end too; MS-DOS's does not).
+    DosBoard board;
+    std::filesystem::create_directories(board.host_path("C:\\TT"));
+    std::filesystem::copy_file(TOPTEN_DOS_COM, board.host_path("C:\\TT\\TOPTEN.COM"));
+    board.run({"C:\\BIN\\LOADER C:\\TT\\TOPTEN.COM /?"});
+    const std::string& help = linux_help.output;
+    auto lines = static_cast<std::size_t>(std::count(help.begin(), help.end(), '\n'));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "P 4000 0001 %04zX", help.size() + lines);
+    std::vector<std::string> writes = board.loader_log().calls_of(0x40);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_TRUE(writes[0].starts_with(expected)) << writes[0] << " for " << expected;
 }
 
 // 10,000 callers of 30 bytes, each once: they rank in the memory a 640 KiB
