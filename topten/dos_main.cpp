@@ -1,8 +1,10 @@
-// TOPTEN.COM's entry, reached from the start-up code: the program keeps
-// only its own segment, so that DOS can give the rest out as blocks for
-// the callers; disk trouble comes to its own critical-error handler,
+// TOPTEN.COM's entry, reached from the start-up code. Its code and its data
+// have a segment each (com_two_segments.ld): CS is the program segment
+// prefix, DS = ES = SS the data. The program keeps only those two, so that
+// DOS can give the rest out as blocks for the callers; disk trouble comes to its own critical-error handler,
 // so that no "Abort, Retry, Fail?" holds an unattended night; the command
 // tail becomes the arguments.
+#include <algorithm>
 #include <cstdint>
 
 #include "support/dos/calls.h"
@@ -10,33 +12,68 @@
 #include "topten/run.h"
 #include "topten/system.h"
 
+// Paragraphs from the program segment prefix to the data's segment.
+extern "C" char __data_paragraph[];
+
 namespace {
 
 using rostrum::dos::call;
 using rostrum::dos::RegisterBlock;
 using rostrum::dos::u16;
 
-// The program keeps its 64 KiB segment, or the part of it that its block
-// holds (4Ah): past its image, data and stack, the heap.
-void keep_own_segment()
+// The program segment prefix is the code's segment.
+u16 prefix_word(u16 offset)
 {
-    constexpr u16 segment_paragraphs = 0x1000;
-    u16 block = static_cast<u16>(rostrum::dos::prefix_word(0x02) - rostrum::dos::code_segment());
-    u16 kept = block < segment_paragraphs ? block : segment_paragraphs;
-    RegisterBlock registers{0x4A00, kept};
-    call(registers);
-    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(__stack_top);
-    std::uintptr_t end = std::uintptr_t{kept} * 16;
-    if (end > start)
-        rostrum::dos::give_heap(__stack_top, end - start);
+    return rostrum::dos::far_word(rostrum::dos::code_segment(), offset);
 }
 
-// DOS puts the system's own handler back when the program ends.
+char prefix_byte(u16 offset)
+{
+    return static_cast<char>(rostrum::dos::far_byte(rostrum::dos::code_segment(), offset));
+}
+
+// The program keeps its code and its data, and past its stack a heap of
+// 28 KiB, in its data's segment (4Ah): enough for the reading block, a
+// listing of 99 ranks and the messages; the callers have blocks of their
+// own.
+void keep_own_segments()
+{
+    constexpr std::uintptr_t heap_size = 28 * 1024;
+    auto data = static_cast<u16>(reinterpret_cast<std::uintptr_t>(__data_paragraph));
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(__stack_top);
+    std::uintptr_t end = std::min<std::uintptr_t>(start + heap_size, 0xFFF0);
+    // A block that holds less (the start-up code has seen that it holds
+    // the code, the data and the stack) leaves a smaller heap.
+    auto block = static_cast<u16>(prefix_word(0x02) - rostrum::dos::code_segment());
+    end = std::min<std::uintptr_t>(end, std::uintptr_t{static_cast<u16>(block - data)} * 16);
+    auto kept = static_cast<u16>(data + (end + 15) / 16);
+    // ES names the block: the program segment prefix, the code's segment.
+    u16 function = 0x4A00;
+    asm volatile("pushw %%es\n\t"
+                 "movw %%cs, %%dx\n\t"
+                 "movw %%dx, %%es\n\t"
+                 "int $0x21\n\t"
+                 "popw %%es"
+                 : "+a"(function)
+                 : "b"(kept)
+                 : "dx", "memory", "cc");
+    rostrum::dos::give_heap(__stack_top, end - start);
+}
+
+// The handler lies in the code's segment, which DS:DX must name; DOS puts
+// the system's own handler back when the program ends.
 void take_critical_errors()
 {
-    RegisterBlock registers{0x2524, 0, 0,
-                            rostrum::dos::near_address(reinterpret_cast<const void*>(critical_error_entry))};
-    call(registers);
+    asm volatile("pushw %%ds\n\t"
+                 "movw %%cs, %%dx\n\t"
+                 "movw %%dx, %%ds\n\t"
+                 "movw %w0, %%dx\n\t"
+                 "movw $0x2524, %%ax\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 :
+                 : "r"(rostrum::dos::near_address(reinterpret_cast<const void*>(critical_error_entry)))
+                 : "ax", "dx", "memory");
 }
 
 // The command tail, 127 bytes at most at 81h of the prefix, split at
@@ -46,12 +83,9 @@ const char* arguments[64];
 
 int split_command_tail(const char**& argv)
 {
-    const char* at = reinterpret_cast<const char*>(0x81);
     std::size_t length = 0;
-    while (length < sizeof tail - 1 && at[length] != '\r' && at[length] != '\0') {
-        tail[length] = at[length];
-        ++length;
-    }
+    for (char c; length < sizeof tail - 1 && (c = prefix_byte(static_cast<u16>(0x81 + length))) != '\r' && c != '\0';)
+        tail[length++] = c;
     int count = 0;
     arguments[count++] = "topten";
     for (std::size_t i = 0; i < length && count < static_cast<int>(std::size(arguments)) - 1;) {
@@ -85,7 +119,7 @@ extern "C" [[noreturn]] void exit(int status)
 
 extern "C" [[noreturn]] void dos_main()
 {
-    keep_own_segment();
+    keep_own_segments();
     take_critical_errors();
     const char** argv = nullptr;
     int argc = split_command_tail(argv);

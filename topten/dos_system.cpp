@@ -202,9 +202,10 @@ std::size_t directory_part(std::string_view path)
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
+// Beside the listing in the program's heap of 28 KiB (topten/dos_main.cpp).
 std::size_t input_block_size()
 {
-    return 16 * 1024;
+    return 8 * 1024;
 }
 
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)
@@ -243,7 +244,8 @@ const char* setting(const char* name)
         if (setting.name == nullptr && free_place == nullptr)
             free_place = &setting;
     }
-    u16 environment = rostrum::dos::prefix_word(0x2C);
+    // The program segment prefix is the code's segment.
+    u16 environment = rostrum::dos::far_word(rostrum::dos::code_segment(), 0x2C);
     // Entries NAME=VALUE, each ended by a NUL, the last by two.
     std::string entry;
     for (u16 at = 0; environment != 0 && at < 0x8000; ++at) {
