@@ -13,17 +13,18 @@ namespace topten {
 
 namespace {
 
-// An entry: its calls, the day and the seconds into the day of its latest
-// call, and its name's length, then the name.
-constexpr std::size_t header_size = 14;
-constexpr std::size_t calls_at = 0, day_at = 4, seconds_at = 8, length_at = 12;
+// An entry: its calls, the day of its latest call, the seconds into that
+// day (17 bits) with its name's length below them (15 bits), then the name.
+constexpr std::size_t header_size = 12;
+constexpr std::size_t calls_at = 0, day_at = 4, time_and_length_at = 8;
+constexpr int length_bits = 15;
 // The most calls counted for one caller: what a long holds on every system.
 constexpr std::uint32_t most_calls = 0x7FFFFFFF;
 // The calls of a caller left out of the ranking.
 constexpr std::uint32_t excluded_mark = 0xFFFFFFFF;
-// The longest name an entry holds, with its header, in a block; a longer
-// one (no line of the log is that long) is kept by its first bytes.
-constexpr std::size_t longest_name = largest_block - header_size - 1;
+// The longest name an entry holds; a longer one (no line of the log is
+// that long) is kept by its first bytes.
+constexpr std::size_t longest_name = (std::size_t{1} << length_bits) - 1;
 
 constexpr std::size_t slot_size = 4;
 constexpr std::size_t slots_a_block = largest_block / slot_size;
@@ -96,8 +97,10 @@ inline Tally::Entry Tally::load(Address address) const
     Entry entry;
     std::memcpy(&entry.calls, at + calls_at, sizeof entry.calls);
     std::memcpy(&entry.day, at + day_at, sizeof entry.day);
-    std::memcpy(&entry.seconds, at + seconds_at, sizeof entry.seconds);
-    std::memcpy(&entry.length, at + length_at, sizeof entry.length);
+    std::uint32_t time_and_length;
+    std::memcpy(&time_and_length, at + time_and_length_at, sizeof time_and_length);
+    entry.seconds = static_cast<std::int32_t>(time_and_length >> length_bits);
+    entry.length = static_cast<std::uint16_t>(time_and_length & longest_name);
     return entry;
 }
 
@@ -106,8 +109,8 @@ inline void Tally::save(Address address, const Entry& entry)
     char bytes[header_size];
     std::memcpy(bytes + calls_at, &entry.calls, sizeof entry.calls);
     std::memcpy(bytes + day_at, &entry.day, sizeof entry.day);
-    std::memcpy(bytes + seconds_at, &entry.seconds, sizeof entry.seconds);
-    std::memcpy(bytes + length_at, &entry.length, sizeof entry.length);
+    auto time_and_length = static_cast<std::uint32_t>(entry.seconds) << length_bits | entry.length;
+    std::memcpy(bytes + time_and_length_at, &time_and_length, sizeof time_and_length);
     memory_.store(arena_[address >> 16].block, address & 0xFFFF, bytes, header_size);
 }
 

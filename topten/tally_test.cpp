@@ -175,7 +175,7 @@ TEST(Tally, RanksTheSameInMemoryOutsideTheProgram)
     const Case cases[] = {
         {"memory enough", 40, std::size_t(-1), false},
         {"no memory for a table twice the size", 0, 390000, true},
-        {"the larger table given back to the arena", 40, 740000, true},
+        {"the larger table given back to the arena", 40, 700000, true},
     };
     ThrowingNewHandler throwing;
     for (const Case& c : cases) {
