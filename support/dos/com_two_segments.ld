@@ -33,7 +33,9 @@ SECTIONS {
     __bss_end = .;
   }
   . = ALIGN(16);
-  . += 0x1000;
+  /* 8 KB of stack: topten's deepest calls, a line's reading under the
+     tally's rebuilding of its table, take about 5 KB. */
+  . += 0x2000;
   __stack_top = .;
   /* The memory the program keeps, its prefix included, in paragraphs. */
   __memory_paragraphs = __data_paragraph + (__stack_top + 15) / 16;
