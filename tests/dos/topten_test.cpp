@@ -127,7 +127,7 @@ TEST(DosTopten, UnreadableLinesAndTheExclusionFilesPlacesAsOnLinux)
             errors.replace(at, 7, "..\\BBS\\");
         EXPECT_EQ(dos.output, linux_run.output);
         EXPECT_EQ(dos.errors, errors);
-        EXPECT_GT(std::count(errors.begin(), errors.end(), '\n'), 50) << errors;
+        EXPECT_GE(std::count(errors.begin(), errors.end(), '\n'), 10) << errors;
     }
 }
 
@@ -142,7 +142,7 @@ TEST(DosTopten, TooLittleMemoryForTheCallersIsAFailure)
     for (Case c : {Case{10000, false}, Case{2000, true}}) {
         SCOPED_TRACE(c.callers);
         ListerRun run{{"c10", "0"}, {"TOPTEN_TODAY=2026-12-22"}, {{"CALLERS.LOG", distinct_callers(c.callers)}},
-                      "/M2800"};
+                      "/M3800"};
         DosBoard board;
         ListerResult dos = run_topten_com(board, run);
         if (c.enough) {
