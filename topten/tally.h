@@ -30,7 +30,8 @@ struct Caller {
 // entry of a few bytes and its name in the blocks of an arena, found
 // through an open-addressing table of 4-byte slots, also in blocks, so
 // that on MS-DOS both lie outside the program's own segment. A caller's
-// calls are counted up to 2,147,483,647.
+// calls are counted up to 2,147,483,647, and a name is kept by its first
+// 32,767 bytes (a line of the log holds at most 1,024).
 class Tally {
 public:
     // When memory runs out the program's new handler is called, as when
