@@ -409,6 +409,7 @@ std::vector<Caller> Tally::ranked(std::size_t top) const
     }
     std::sort_heap(kept.begin(), kept.end(), before);
     std::vector<Caller> callers;
+    callers.reserve(kept.size());
     for (const Candidate& candidate : kept)
         callers.push_back({name_of(candidate.address, candidate.entry.length),
                            static_cast<long>(candidate.entry.calls), candidate.entry.day, candidate.entry.seconds});

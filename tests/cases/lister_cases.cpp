@@ -50,6 +50,21 @@ std::string long_log()
     return log;
 }
 
+// Names as long as a line allows, each a caller of its own, and the first
+// twice: TOPTEN.COM's heap holds their listing too.
+std::string long_names_log()
+{
+    std::string log;
+    for (int n = 0; n < 12; ++n) {
+        std::string name = "Caller " + std::to_string(1000 + n) + " ";
+        name.resize(1000, 'x');
+        log += "2026-12-20 " + name + "\r\n";
+        if (n == 0)
+            log += "2026-12-21 " + name + "\r\n";
+    }
+    return log;
+}
+
 }  // namespace
 
 const std::vector<ListerCase>& lister_cases()
@@ -107,6 +122,8 @@ const std::vector<ListerCase>& lister_cases()
         {"LinesAcrossTheReadingBlocks", {"c3", "10"}, {}, {{"CALLERS.LOG", long_log()}}, 0,
          "CALLERS.LOG:3891: line longer than 1024 bytes\n",
          "1.        3889    PEG L.\r\n2.           2    NORA VALE\r\n3.           1    OTTO\r\n"},
+        {"NamesAsLongAsALineAllows", {"c10", "0"}, {}, {{"CALLERS.LOG", long_names_log()}}, 0, "",
+         "----\r\n1.           2    CALLER 1000 " + std::string(988, 'X') + "\r\n2.           1    CALLER 1001 "},
         {"TheVersion", {"--version"}, {}, {}, 0, "", "topten 0.50\n"},
     };
     return cases;
