@@ -78,6 +78,11 @@ std::size_t directory_part(std::string_view path)
     return rostrum::directory_length(path, std::string_view{"\\/:"});
 }
 
+std::size_t input_block_size()
+{
+    return 64 * 1024;
+}
+
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)
 {
     DWORD got = 0;
@@ -123,6 +128,12 @@ LocalTime local_time_now()
     SYSTEMTIME now;
     GetLocalTime(&now);
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
+}
+
+// The program addresses all of its memory.
+BlockMemory& caller_memory()
+{
+    return heap_blocks();
 }
 
 }  // namespace topten::system
