@@ -158,7 +158,7 @@ TEST(StaleFiles, ARunKilledAtAnyFileCallLeavesWhatTheNextRunRemoves)
         }
         board.lister_writes(fixture("listing_sample.txt"));
         Result next = wait_at_most(board, start(board, {}), patience_ms);
-        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(next.status, 0) << next.output << next.errors;
         EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
         EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     }

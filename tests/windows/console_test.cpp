@@ -243,7 +243,7 @@ TEST(Console, ARunEndedWhileItKeepsTheComplaintLeavesAFileTheNextRunRemoves)
             EXPECT_TRUE(board.exists("ROSTRUM0.TMP")) << "the complaint's file";
         }
         Result next = board.run();
-        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(next.status, 0) << next.output << next.errors;
         EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
         EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"});
     }

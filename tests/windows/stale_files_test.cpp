@@ -97,7 +97,7 @@ TEST(StaleFiles, ARunEndedAtAnyCallLeavesWhatTheNextRunRemoves)
             EXPECT_EQ(board.read("ROSTRUM0.TMP"), bulletin);
         }
         Result next = board.run();
-        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(next.status, 0) << next.output << next.errors;
         EXPECT_EQ(board.read("TOPTEN.TXT"), bulletin);
         EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     }
