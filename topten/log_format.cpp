@@ -1,0 +1,472 @@
+#include "topten/log_format.h"
+
+#include <cstring>
+
+#include "topten/names.h"
+#include "topten/text.h"
+
+namespace topten {
+
+namespace {
+
+using Piece = LogFormat::Piece;
+
+struct FieldName {
+    std::string_view name;
+    Piece piece;
+};
+constexpr FieldName field_names[] = {
+    {"YYYY", Piece::year4},  {"YY", Piece::year2},       {"MM", Piece::month2}, {"M", Piece::month},
+    {"MON", Piece::month_name}, {"DD", Piece::day2},     {"D", Piece::day},     {"hh", Piece::hour2},
+    {"h", Piece::hour},      {"mm", Piece::minutes},     {"ss", Piece::seconds}, {"AP", Piece::am_pm},
+    {"NAME", Piece::name},   {"*", Piece::any},
+};
+constexpr std::string_view all_fields = "{YYYY} {YY} {MM} {M} {DD} {D} {MON} {hh} {h} {mm} {ss} {AP} {NAME} {*}";
+
+// What each field is, for a message: the year, ...
+const char* what_is(Piece piece)
+{
+    switch (piece) {
+    case Piece::year4:
+    case Piece::year2:
+        return "the year";
+    case Piece::month2:
+    case Piece::month:
+    case Piece::month_name:
+        return "the month";
+    case Piece::day2:
+    case Piece::day:
+        return "the day";
+    case Piece::hour2:
+    case Piece::hour:
+        return "the hour";
+    case Piece::minutes:
+        return "the minutes";
+    case Piece::seconds:
+        return "the seconds";
+    case Piece::am_pm:
+        return "AM or PM";
+    case Piece::name:
+        return "the caller's name";
+    default:
+        return "";
+    }
+}
+
+bool is_two_digits(const char* at)
+{
+    return is_digit(at[0]) && is_digit(at[1]);
+}
+
+char small(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The month (1 to 12) of three letters Jan to Dec in any case, or 0.
+int month_named(const char* at)
+{
+    static constexpr char names[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+    char a = small(at[0]), b = small(at[1]), c = small(at[2]);
+    for (int month = 0; month < 12; ++month)
+        if (names[month * 3] == a && names[month * 3 + 1] == b && names[month * 3 + 2] == c)
+            return month + 1;
+    return 0;
+}
+
+bool is_am_pm_letter(char c)
+{
+    return c == 'a' || c == 'A' || c == 'p' || c == 'P';
+}
+
+}  // namespace
+
+bool LogFormat::add(Piece piece, std::size_t at, std::size_t length)
+{
+    if (count_ == most_pieces)
+        return false;
+    elements_[count_++] = {piece, static_cast<std::uint8_t>(length), static_cast<std::uint16_t>(at)};
+    return true;
+}
+
+bool LogFormat::declare(std::string_view declared, std::string& error)
+{
+    std::string_view text = trimmed(declared);
+    if (text.size() > longest_text) {
+        error = "the format is longer than " + std::to_string(longest_text) + " bytes";
+        return false;
+    }
+    std::memcpy(text_, text.data(), text.size());
+    text_size_ = text.size();
+    count_ = 0;
+    year_ = month_ = day_ = hour_ = minutes_ = seconds_ = am_pm_ = name_ = none;
+    const std::string too_many = "the format has more than " + std::to_string(most_pieces) + " parts";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (is_blank(text[i])) {
+            while (i < text.size() && is_blank(text[i]))
+                ++i;
+            if (!add(Piece::blanks, 0, 0)) {
+                error = too_many;
+                return false;
+            }
+            continue;
+        }
+        if (text[i] != '{') {
+            std::size_t start = i;
+            while (i < text.size() && text[i] != '{' && !is_blank(text[i]))
+                ++i;
+            if (!add(Piece::text, start, i - start)) {
+                error = too_many;
+                return false;
+            }
+            continue;
+        }
+        std::size_t close = text.find('}', i);
+        if (close == std::string_view::npos) {
+            error = "the format has an unclosed brace: " + std::string(text.substr(i));
+            return false;
+        }
+        std::string_view name = text.substr(i + 1, close - i - 1);
+        std::string_view shown = text.substr(i, close - i + 1);
+        const FieldName* found = nullptr;
+        for (const FieldName& field : field_names)
+            if (field.name == name)
+                found = &field;
+        if (found == nullptr) {
+            error = "the format has an unknown field " + std::string(shown) + " (the fields are " +
+                    std::string(all_fields) + ")";
+            return false;
+        }
+        int* slot = nullptr;
+        switch (found->piece) {
+        case Piece::year4:
+        case Piece::year2:
+            slot = &year_;
+            break;
+        case Piece::month2:
+        case Piece::month:
+        case Piece::month_name:
+            slot = &month_;
+            break;
+        case Piece::day2:
+        case Piece::day:
+            slot = &day_;
+            break;
+        case Piece::hour2:
+        case Piece::hour:
+            slot = &hour_;
+            break;
+        case Piece::minutes:
+            slot = &minutes_;
+            break;
+        case Piece::seconds:
+            slot = &seconds_;
+            break;
+        case Piece::am_pm:
+            slot = &am_pm_;
+            break;
+        case Piece::name:
+            slot = &name_;
+            break;
+        default:
+            break;
+        }
+        if (slot != nullptr && *slot != none) {
+            error = "the format gives " + std::string(what_is(found->piece)) + " twice: " + std::string(shown);
+            return false;
+        }
+        if (slot != nullptr)
+            *slot = static_cast<int>(count_);
+        if (!add(found->piece, i, shown.size())) {
+            error = too_many;
+            return false;
+        }
+        i = close + 1;
+    }
+
+    std::string lacks;
+    struct Needed {
+        int at;
+        const char* what;
+    };
+    const Needed needed[] = {{day_, "the day ({DD} or {D})"},
+                             {month_, "the month ({MM}, {M} or {MON})"},
+                             {year_, "the year ({YYYY} or {YY})"},
+                             {name_, "the caller's name ({NAME})"}};
+    std::size_t missing = 0;
+    for (const Needed& need : needed)
+        missing += need.at == none ? 1 : 0;
+    for (const Needed& need : needed) {
+        if (need.at != none)
+            continue;
+        if (!lacks.empty())
+            lacks += --missing == 0 ? " and " : ", ";
+        else
+            --missing;
+        lacks += need.what;
+    }
+    if (!lacks.empty()) {
+        error = "the format lacks " + lacks;
+        return false;
+    }
+    if (am_pm_ != none && hour_ == none) {
+        error = "the format has {AP} but no hour ({hh} or {h})";
+        return false;
+    }
+    return true;
+}
+
+FormatReading::FormatReading(const LogFormat& format, Day first, Day last)
+    : format_(format), first_(first), last_(last)
+{
+    for (std::size_t i = 0; i < format.size(); ++i)
+        if (format[i].piece == Piece::name || format[i].piece == Piece::any)
+            longest_[longest_count_++] = static_cast<std::uint8_t>(i);
+}
+
+// Whether the elements from i on match the line from at to its end; each
+// element's span is set on the way. A choice between lengths takes the
+// longer first, and the next only when the rest fails to match after it.
+bool FormatReading::match(std::size_t i, const char* at)
+{
+    const std::size_t count = format_.size();
+    for (; i < count; ++i) {
+        const LogFormat::Element& element = format_[i];
+        const std::ptrdiff_t left = end_ - at;
+        spans_[i].begin = at;
+        switch (element.piece) {
+        case Piece::text:
+            if (left < element.length || std::memcmp(at, format_.text().data() + element.at, element.length) != 0)
+                return false;
+            at += element.length;
+            break;
+        case Piece::blanks: {
+            if (left == 0 || !is_blank(*at))
+                return false;
+            const char* run_end = at + 1;
+            while (run_end < end_ && is_blank(*run_end))
+                ++run_end;
+            // Only a {NAME} or {*} may begin with what a shorter run leaves.
+            if (i + 1 < count && (format_[i + 1].piece == Piece::name || format_[i + 1].piece == Piece::any)) {
+                for (const char* end = run_end; end > at + 1; --end) {
+                    spans_[i].end = end;
+                    if (match(i + 1, end))
+                        return true;
+                }
+                run_end = at + 1;
+            }
+            at = run_end;
+            break;
+        }
+        case Piece::year4:
+            if (left < 4 || !is_two_digits(at) || !is_two_digits(at + 2))
+                return false;
+            at += 4;
+            break;
+        case Piece::year2:
+        case Piece::month2:
+        case Piece::day2:
+        case Piece::hour2:
+        case Piece::minutes:
+        case Piece::seconds:
+            if (left < 2 || !is_two_digits(at))
+                return false;
+            at += 2;
+            break;
+        case Piece::month_name:
+            if (left < 3 || month_named(at) == 0)
+                return false;
+            at += 3;
+            break;
+        case Piece::month:
+        case Piece::day:
+        case Piece::hour:
+            if (left == 0 || !is_digit(*at))
+                return false;
+            if (left >= 2 && is_digit(at[1])) {
+                spans_[i].end = at + 2;
+                if (match(i + 1, at + 2))
+                    return true;
+            }
+            ++at;
+            break;
+        case Piece::am_pm:
+            if (left == 0 || !is_am_pm_letter(*at))
+                return false;
+            if (left >= 2 && (at[1] == 'm' || at[1] == 'M')) {
+                spans_[i].end = at + 2;
+                if (match(i + 1, at + 2))
+                    return true;
+            }
+            ++at;
+            break;
+        case Piece::name:
+        case Piece::any:
+            return match_longest(i, at);
+        }
+        spans_[i].end = at;
+    }
+    return at == end_;
+}
+
+// {NAME} or {*} at element i from at: the longest text after which the rest
+// matches. Every end at or after the earliest start that already failed
+// has been tried, so each end is tried once a line whatever the starts.
+bool FormatReading::match_longest(std::size_t i, const char* at)
+{
+    const char*& failed_from = failed_from_[i];
+    if (at >= failed_from)
+        return false;
+    const std::size_t next = i + 1;
+    const char* last_end = failed_from - 1;
+    if (next == format_.size()) {
+        if (last_end != end_)
+            return false;
+        spans_[i].end = end_;
+        return true;
+    }
+    const LogFormat::Element& following = format_[next];
+    for (std::ptrdiff_t length = last_end - at; length >= 0; --length) {
+        const char* end = at + length;
+        // Only where the next element can begin.
+        if (following.piece == Piece::text && (end == end_ || *end != format_.text()[following.at]))
+            continue;
+        if (following.piece == Piece::blanks && (end == end_ || !is_blank(*end)))
+            continue;
+        spans_[i].end = end;
+        if (match(next, end))
+            return true;
+    }
+    failed_from = at;
+    return false;
+}
+
+std::string_view FormatReading::field(int at) const
+{
+    const Span& span = spans_[at];
+    return {span.begin, static_cast<std::size_t>(span.end - span.begin)};
+}
+
+// The field's digits as a number.
+int FormatReading::number(int at) const
+{
+    int value = 0;
+    for (char c : field(at))
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// The year of the line's year field, four digits or two.
+int FormatReading::year() const
+{
+    int year = number(format_.year_at());
+    if (format_[format_.year_at()].piece == Piece::year2)
+        year += year < 80 ? 2000 : 1900;
+    return year;
+}
+
+int FormatReading::month() const
+{
+    int at = format_.month_at();
+    return format_[at].piece == Piece::month_name ? month_named(spans_[at].begin) : number(at);
+}
+
+FormatReading::Kind FormatReading::read(std::string_view line)
+{
+    const char* at = line.data();
+    end_ = at + line.size();
+    while (at < end_ && is_blank(*at))
+        ++at;
+    while (end_ > at && is_blank(end_[-1]))
+        --end_;
+    reason_ = Reason::none;
+    if (at == end_)
+        return Kind::blank;
+    for (std::size_t i = 0; i < longest_count_; ++i)
+        failed_from_[longest_[i]] = end_ + 1;
+    if (!match(0, at)) {
+        reason_ = Reason::mismatch;
+        return Kind::other;
+    }
+
+    // The date: the last line's again costs three comparisons.
+    int year = this->year(), month = this->month(), day_of_month = number(format_.day_at());
+    if (year != last_year_ || month != last_month_ || day_of_month != last_day_of_month_) {
+        auto day = day_of(year, month, day_of_month);
+        if (!day) {
+            reason_ = Reason::date;
+            return Kind::problem;
+        }
+        last_year_ = year;
+        last_month_ = month;
+        last_day_of_month_ = day_of_month;
+        last_date_day_ = *day;
+    }
+    day_ = last_date_day_;
+
+    auto number_or_0 = [this](int at) { return at == LogFormat::none ? 0 : number(at); };
+    int hour = number_or_0(format_.hour_at());
+    int minutes = number_or_0(format_.minutes_at());
+    int seconds = number_or_0(format_.seconds_at());
+    bool real = minutes <= 59 && seconds <= 59;
+    if (int am_pm = format_.am_pm_at(); am_pm != LogFormat::none) {
+        // 12 AM is midnight, 12 PM noon.
+        real = real && hour >= 1 && hour <= 12;
+        hour = hour % 12 + (small(*spans_[am_pm].begin) == 'p' ? 12 : 0);
+    } else {
+        real = real && hour <= 23;
+    }
+    if (!real) {
+        reason_ = Reason::time;
+        return Kind::problem;
+    }
+    seconds_ = hour * 3600 + minutes * 60 + seconds;
+
+    name_ = trimmed(field(format_.name_at()));
+    if (name_.empty()) {
+        reason_ = Reason::no_name;
+        return Kind::problem;
+    }
+    if (day_ < first_ || day_ > last_) {
+        if (has_control(name_)) {
+            reason_ = Reason::control;
+            return Kind::problem;
+        }
+        return Kind::outside;
+    }
+    return Kind::call;
+}
+
+std::string FormatReading::problem() const
+{
+    switch (reason_) {
+    case Reason::mismatch:
+        return "does not match the format " + std::string(format_.text());
+    case Reason::date:
+        return "not a date: " + padded(year(), 4, '0') + "-" + padded(month(), 2, '0') + "-" +
+               padded(number(format_.day_at()), 2, '0');
+    case Reason::time: {
+        std::string time;
+        for (int at : {format_.hour_at(), format_.minutes_at(), format_.seconds_at()}) {
+            if (at == LogFormat::none)
+                continue;
+            if (!time.empty())
+                time += ':';
+            time += field(at);
+        }
+        if (format_.am_pm_at() != LogFormat::none)
+            time += field(format_.am_pm_at());
+        return "not a time: " + time;
+    }
+    case Reason::no_name:
+        return "no caller name";
+    case Reason::control:
+        return std::string(control_in_name);
+    case Reason::none:
+        break;
+    }
+    return {};
+}
+
+}  // namespace topten
