@@ -1,5 +1,6 @@
 #include "topten/log_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "topten/names.h"
@@ -53,11 +54,6 @@ const char* what_is(Piece piece)
     }
 }
 
-bool is_two_digits(const char* at)
-{
-    return is_digit(at[0]) && is_digit(at[1]);
-}
-
 char small(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -85,8 +81,45 @@ bool LogFormat::add(Piece piece, std::size_t at, std::size_t length)
 {
     if (count_ == most_pieces)
         return false;
-    elements_[count_++] = {piece, static_cast<std::uint8_t>(length), static_cast<std::uint16_t>(at)};
+    elements_[count_++] = {piece, static_cast<std::uint8_t>(length), static_cast<std::uint16_t>(at), false,
+                           piece == Piece::text ? text_[at] : '\0'};
     return true;
+}
+
+void LogFormat::mark_choices()
+{
+    for (std::size_t i = 0; i < count_; ++i) {
+        Element& element = elements_[i];
+        if (i + 1 == count_)
+            continue;
+        if (element.piece == Piece::blanks && elements_[i + 1].piece == Piece::text)
+            element.first = elements_[i + 1].first;
+        const Element& next = elements_[i + 1];
+        bool takes_any = next.piece == Piece::name || next.piece == Piece::any;
+        char first = next.piece == Piece::text ? text_[next.at] : '\0';
+        switch (element.piece) {
+        case Piece::month:
+        case Piece::day:
+        case Piece::hour:
+            // What one digit leaves is a digit.
+            element.choice = takes_any || is_digit(first) || next.piece == Piece::year4 ||
+                             next.piece == Piece::year2 || next.piece == Piece::month2 ||
+                             next.piece == Piece::month || next.piece == Piece::day2 ||
+                             next.piece == Piece::day || next.piece == Piece::hour2 ||
+                             next.piece == Piece::hour || next.piece == Piece::minutes ||
+                             next.piece == Piece::seconds;
+            break;
+        case Piece::am_pm:
+            // What A or P alone leaves is an M.
+            element.choice = takes_any || first == 'm' || first == 'M';
+            break;
+        case Piece::blanks:
+            element.choice = takes_any;
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 bool LogFormat::declare(std::string_view declared, std::string& error)
@@ -214,6 +247,16 @@ bool LogFormat::declare(std::string_view declared, std::string& error)
         error = "the format has {AP} but no hour ({hh} or {h})";
         return false;
     }
+    mark_choices();
+    elements_[count_] = {Piece::end, 0, 0, false, '\0'};
+    std::size_t after_date = static_cast<std::size_t>(std::max(year_, std::max(month_, day_))) + 1;
+    date_pieces_ = after_date;
+    for (std::size_t i = 0; i < after_date; ++i) {
+        Piece piece = elements_[i].piece;
+        bool date_field = static_cast<int>(i) == year_ || static_cast<int>(i) == month_ || static_cast<int>(i) == day_;
+        if (elements_[i].choice || !(piece == Piece::text || piece == Piece::blanks || date_field))
+            date_pieces_ = 0;
+    }
     return true;
 }
 
@@ -226,88 +269,122 @@ FormatReading::FormatReading(const LogFormat& format, Day first, Day last)
 }
 
 // Whether the elements from i on match the line from at to its end; each
-// element's span is set on the way. A choice between lengths takes the
-// longer first, and the next only when the rest fails to match after it.
+// field's span and value are set on the way. A choice between lengths
+// takes the longer first, and the shorter only when the rest fails to
+// match after it.
 bool FormatReading::match(std::size_t i, const char* at)
 {
-    const std::size_t count = format_.size();
-    for (; i < count; ++i) {
-        const LogFormat::Element& element = format_[i];
-        const std::ptrdiff_t left = end_ - at;
-        spans_[i].begin = at;
+    const LogFormat::Element* elements = format_.elements();
+    const char* text = format_.text().data();
+    const char* const line_end = end_;
+    auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
+    for (;; ++i) {
+        const LogFormat::Element& element = elements[i];
+        const std::ptrdiff_t left = line_end - at;
         switch (element.piece) {
-        case Piece::text:
-            if (left < element.length || std::memcmp(at, format_.text().data() + element.at, element.length) != 0)
+        case Piece::end:
+            return at == line_end;
+        case Piece::text: {
+            if (left < element.length)
                 return false;
+            const char* expected = text + element.at;
+            for (std::size_t k = 0; k < element.length; ++k)
+                if (at[k] != expected[k])
+                    return false;
             at += element.length;
-            break;
+            continue;
+        }
         case Piece::blanks: {
             if (left == 0 || !is_blank(*at))
                 return false;
             const char* run_end = at + 1;
-            while (run_end < end_ && is_blank(*run_end))
+            while (run_end < line_end && is_blank(*run_end))
                 ++run_end;
-            // Only a {NAME} or {*} may begin with what a shorter run leaves.
-            if (i + 1 < count && (format_[i + 1].piece == Piece::name || format_[i + 1].piece == Piece::any)) {
-                for (const char* end = run_end; end > at + 1; --end) {
-                    spans_[i].end = end;
+            if (element.choice) {
+                // Only a {NAME} or {*} may begin with what a shorter run leaves.
+                for (const char* end = run_end; end > at + 1; --end)
                     if (match(i + 1, end))
                         return true;
-                }
                 run_end = at + 1;
             }
             at = run_end;
-            break;
+            continue;
         }
-        case Piece::year4:
-            if (left < 4 || !is_two_digits(at) || !is_two_digits(at + 2))
+        case Piece::year4: {
+            unsigned d0, d1, d2, d3;
+            if (left < 4 || (d0 = digit(at[0])) > 9 || (d1 = digit(at[1])) > 9 || (d2 = digit(at[2])) > 9 ||
+                (d3 = digit(at[3])) > 9)
                 return false;
+            values_[i] = static_cast<int>(((d0 * 10 + d1) * 10 + d2) * 10 + d3);
+            spans_[i] = {at, at + 4};
             at += 4;
-            break;
+            continue;
+        }
         case Piece::year2:
         case Piece::month2:
         case Piece::day2:
         case Piece::hour2:
         case Piece::minutes:
-        case Piece::seconds:
-            if (left < 2 || !is_two_digits(at))
+        case Piece::seconds: {
+            unsigned d0, d1;
+            if (left < 2 || (d0 = digit(at[0])) > 9 || (d1 = digit(at[1])) > 9)
                 return false;
+            values_[i] = static_cast<int>(d0 * 10 + d1);
+            spans_[i] = {at, at + 2};
             at += 2;
-            break;
-        case Piece::month_name:
-            if (left < 3 || month_named(at) == 0)
+            continue;
+        }
+        case Piece::month_name: {
+            int month;
+            if (left < 3 || (month = month_named(at)) == 0)
                 return false;
+            values_[i] = month;
+            spans_[i] = {at, at + 3};
             at += 3;
-            break;
+            continue;
+        }
         case Piece::month:
         case Piece::day:
-        case Piece::hour:
-            if (left == 0 || !is_digit(*at))
+        case Piece::hour: {
+            unsigned d0, d1;
+            if (left == 0 || (d0 = digit(at[0])) > 9)
                 return false;
-            if (left >= 2 && is_digit(at[1])) {
-                spans_[i].end = at + 2;
+            if (left >= 2 && (d1 = digit(at[1])) <= 9) {
+                values_[i] = static_cast<int>(d0 * 10 + d1);
+                spans_[i] = {at, at + 2};
+                if (!element.choice) {
+                    at += 2;
+                    continue;
+                }
                 if (match(i + 1, at + 2))
                     return true;
             }
+            values_[i] = static_cast<int>(d0);
+            spans_[i] = {at, at + 1};
             ++at;
-            break;
+            continue;
+        }
         case Piece::am_pm:
             if (left == 0 || !is_am_pm_letter(*at))
                 return false;
+            values_[i] = small(*at);
             if (left >= 2 && (at[1] == 'm' || at[1] == 'M')) {
-                spans_[i].end = at + 2;
+                spans_[i] = {at, at + 2};
+                if (!element.choice) {
+                    at += 2;
+                    continue;
+                }
                 if (match(i + 1, at + 2))
                     return true;
             }
+            spans_[i] = {at, at + 1};
             ++at;
-            break;
+            continue;
         case Piece::name:
         case Piece::any:
             return match_longest(i, at);
         }
-        spans_[i].end = at;
     }
-    return at == end_;
 }
 
 // {NAME} or {*} at element i from at: the longest text after which the rest
@@ -320,23 +397,61 @@ bool FormatReading::match_longest(std::size_t i, const char* at)
         return false;
     const std::size_t next = i + 1;
     const char* last_end = failed_from - 1;
+    spans_[i].begin = at;
     if (next == format_.size()) {
         if (last_end != end_)
             return false;
         spans_[i].end = end_;
         return true;
     }
+    // Only the ends where the next piece can begin are tried.
     const LogFormat::Element& following = format_[next];
-    for (std::ptrdiff_t length = last_end - at; length >= 0; --length) {
-        const char* end = at + length;
-        // Only where the next element can begin.
-        if (following.piece == Piece::text && (end == end_ || *end != format_.text()[following.at]))
-            continue;
-        if (following.piece == Piece::blanks && (end == end_ || !is_blank(*end)))
-            continue;
+    auto try_end = [&](const char* end) {
         spans_[i].end = end;
-        if (match(next, end))
-            return true;
+        return match(next, end);
+    };
+    std::ptrdiff_t longest = (last_end == end_ ? last_end - 1 : last_end) - at;
+    switch (following.piece) {
+    case Piece::end:
+        break;
+    case Piece::text:
+        if (format_[next + 1].piece == Piece::end) {
+            // The text that ends the format ends the line.
+            const char* end = end_ - following.length;
+            if (end >= at && end <= last_end && try_end(end))
+                return true;
+            break;
+        }
+        for (std::ptrdiff_t length = longest; length >= 0; --length)
+            if (at[length] == following.first && try_end(at + length))
+                return true;
+        break;
+    case Piece::blanks:
+        for (std::ptrdiff_t length = longest; length >= 0; --length) {
+            const char* end = at + length;
+            if (!is_blank(*end))
+                continue;
+            if (following.first != '\0') {
+                // The blanks' run, then the text after them.
+                const char* after = end + 1;
+                while (after < end_ && is_blank(*after))
+                    ++after;
+                if (after == end_ || *after != following.first)
+                    continue;
+                spans_[i].end = end;
+                if (match(next + 1, after))
+                    return true;
+                continue;
+            }
+            if (try_end(end))
+                return true;
+        }
+        break;
+    default:
+        for (std::ptrdiff_t length = last_end - at; length >= 0; --length)
+            if (try_end(at + length))
+                return true;
+        break;
     }
     failed_from = at;
     return false;
@@ -348,28 +463,14 @@ std::string_view FormatReading::field(int at) const
     return {span.begin, static_cast<std::size_t>(span.end - span.begin)};
 }
 
-// The field's digits as a number.
-int FormatReading::number(int at) const
-{
-    int value = 0;
-    for (char c : field(at))
-        value = value * 10 + (c - '0');
-    return value;
-}
-
 // The year of the line's year field, four digits or two.
 int FormatReading::year() const
 {
-    int year = number(format_.year_at());
-    if (format_[format_.year_at()].piece == Piece::year2)
+    int at = format_.year_at();
+    int year = values_[at];
+    if (format_[at].piece == Piece::year2)
         year += year < 80 ? 2000 : 1900;
     return year;
-}
-
-int FormatReading::month() const
-{
-    int at = format_.month_at();
-    return format_[at].piece == Piece::month_name ? month_named(spans_[at].begin) : number(at);
 }
 
 FormatReading::Kind FormatReading::read(std::string_view line)
@@ -385,35 +486,45 @@ FormatReading::Kind FormatReading::read(std::string_view line)
         return Kind::blank;
     for (std::size_t i = 0; i < longest_count_; ++i)
         failed_from_[longest_[i]] = end_ + 1;
-    if (!match(0, at)) {
-        reason_ = Reason::mismatch;
-        return Kind::other;
-    }
-
-    // The date: the last line's again costs three comparisons.
-    int year = this->year(), month = this->month(), day_of_month = number(format_.day_at());
-    if (year != last_year_ || month != last_month_ || day_of_month != last_day_of_month_) {
+    auto size = static_cast<std::size_t>(end_ - at);
+    if (date_bytes_size_ != 0 && size >= date_bytes_size_ && std::memcmp(at, date_bytes_, date_bytes_size_) == 0) {
+        // The last date's line again, up to its date.
+        if (!match(format_.date_pieces(), at + after_date_)) {
+            reason_ = Reason::mismatch;
+            return Kind::other;
+        }
+    } else {
+        if (!match(0, at)) {
+            reason_ = Reason::mismatch;
+            return Kind::other;
+        }
+        int year = this->year(), month = values_[format_.month_at()],
+            day_of_month = values_[format_.day_at()];
         auto day = day_of(year, month, day_of_month);
         if (!day) {
             reason_ = Reason::date;
             return Kind::problem;
         }
-        last_year_ = year;
-        last_month_ = month;
-        last_day_of_month_ = day_of_month;
         last_date_day_ = *day;
+        date_bytes_size_ = 0;
+        if (std::size_t pieces = format_.date_pieces(); pieces != 0) {
+            after_date_ = static_cast<std::size_t>(spans_[pieces - 1].end - at);
+            if (after_date_ < size && after_date_ < sizeof date_bytes_) {
+                date_bytes_size_ = after_date_ + 1;
+                std::memcpy(date_bytes_, at, date_bytes_size_);
+            }
+        }
     }
     day_ = last_date_day_;
 
-    auto number_or_0 = [this](int at) { return at == LogFormat::none ? 0 : number(at); };
-    int hour = number_or_0(format_.hour_at());
-    int minutes = number_or_0(format_.minutes_at());
-    int seconds = number_or_0(format_.seconds_at());
+    int hour = value(format_.hour_at());
+    int minutes = value(format_.minutes_at());
+    int seconds = value(format_.seconds_at());
     bool real = minutes <= 59 && seconds <= 59;
     if (int am_pm = format_.am_pm_at(); am_pm != LogFormat::none) {
         // 12 AM is midnight, 12 PM noon.
         real = real && hour >= 1 && hour <= 12;
-        hour = hour % 12 + (small(*spans_[am_pm].begin) == 'p' ? 12 : 0);
+        hour = hour % 12 + (values_[am_pm] == 'p' ? 12 : 0);
     } else {
         real = real && hour <= 23;
     }
@@ -444,8 +555,8 @@ std::string FormatReading::problem() const
     case Reason::mismatch:
         return "does not match the format " + std::string(format_.text());
     case Reason::date:
-        return "not a date: " + padded(year(), 4, '0') + "-" + padded(month(), 2, '0') + "-" +
-               padded(number(format_.day_at()), 2, '0');
+        return "not a date: " + padded(year(), 4, '0') + "-" + padded(values_[format_.month_at()], 2, '0') + "-" +
+               padded(values_[format_.day_at()], 2, '0');
     case Reason::time: {
         std::string time;
         for (int at : {format_.hour_at(), format_.minutes_at(), format_.seconds_at()}) {

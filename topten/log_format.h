@@ -51,12 +51,21 @@ public:
         seconds,
         am_pm,
         name,
-        any
+        any,
+        end  // after the last piece
     };
     struct Element {
         Piece piece;
         std::uint8_t length;  // text: its bytes, from text() + at
         std::uint16_t at;
+        // {M}, {D}, {h}, {AP} and blanks: whether the shorter of the lengths
+        // that the line allows can still lead to a match, because the next
+        // piece may begin with what it leaves; otherwise the longer is the
+        // only one to try.
+        bool choice;
+        // What the piece begins with: a text's first byte; for blanks, the
+        // first byte of a text right after them, or 0.
+        char first;
     };
     static constexpr int none = -1;
 
@@ -69,6 +78,7 @@ public:
     std::string_view text() const { return {text_, text_size_}; }
     std::size_t size() const { return count_; }
     const Element& operator[](std::size_t i) const { return elements_[i]; }
+    const Element* elements() const { return elements_; }
     // Which element holds each field, or none.
     int year_at() const { return year_; }
     int month_at() const { return month_; }
@@ -78,16 +88,22 @@ public:
     int seconds_at() const { return seconds_; }
     int am_pm_at() const { return am_pm_; }
     int name_at() const { return name_; }
+    // How many pieces, from the first, give the date and nothing that
+    // depends on the rest of the line: only text, blanks and the date's
+    // fields, none with a choice. 0 when the date comes later.
+    std::size_t date_pieces() const { return date_pieces_; }
 
 private:
     bool add(Piece piece, std::size_t at, std::size_t length);
+    void mark_choices();
 
     char text_[longest_text] = {};
     std::size_t text_size_ = 0;
-    Element elements_[most_pieces] = {};
+    Element elements_[most_pieces + 1] = {};  // and the end
     std::size_t count_ = 0;
     int year_ = none, month_ = none, day_ = none, hour_ = none, minutes_ = none, seconds_ = none,
         am_pm_ = none, name_ = none;
+    std::size_t date_pieces_ = 0;
 };
 
 // The whole log's reading through a declared format, line by line, as
@@ -120,21 +136,28 @@ private:
     bool match(std::size_t i, const char* at);
     bool match_longest(std::size_t i, const char* at);
     std::string_view field(int at) const;
-    int number(int at) const;
+    int value(int at) const { return at == LogFormat::none ? 0 : values_[at]; }
     int year() const;
-    int month() const;
 
     const LogFormat& format_;
     Day first_, last_;
     const char* end_ = nullptr;
+    // What each field matched on the last line, and its value as a number
+    // (a month's number for {MON}, the letter for {AP}).
     Span spans_[LogFormat::most_pieces] = {};
+    int values_[LogFormat::most_pieces] = {};
     // For each {NAME} and {*}: every start from here on is known to fail
     // on this line.
     const char* failed_from_[LogFormat::most_pieces] = {};
     std::uint8_t longest_[LogFormat::most_pieces] = {};  // the {NAME} and {*} elements
     std::size_t longest_count_ = 0;
-    int last_year_ = -1, last_month_ = -1, last_day_of_month_ = -1;
     Day last_date_day_ = 0;
+    // The bytes of the last line that gave a date, through its date pieces
+    // and the byte after them: a line that begins with the same has the
+    // same date, and its reading goes on from there.
+    char date_bytes_[32] = {};
+    std::size_t date_bytes_size_ = 0;  // 0: none
+    std::size_t after_date_ = 0;       // where the pieces after the date begin
     Reason reason_ = Reason::none;
     Day day_ = 0;
     int seconds_ = 0;

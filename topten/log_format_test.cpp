@@ -206,16 +206,21 @@ TEST(FormatReading, AgreesWithTheDefaultReadingOverALog)
     const char* const months[] = {"Jan", "feb", "MAR", "Apr", "May", "jun", "Jul", "Aug", "Sep", "oct", "Nov", "DEC"};
     const std::vector<std::string> names = {"Nora Vale", "otto brisk", "Peg (the) Lantern", "Smith, John",
                                             "j\x81rgen M\x94ller", "A\tB", "\"Ace\" Rimmer", "x (y"};
-    LogFormat logon, quoted;
+    LogFormat logon, quoted, unpadded;
     std::string error;
     ASSERT_TRUE(logon.declare("{MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})", error));
     ASSERT_TRUE(quoted.declare("\"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}", error));
+    // A date that ends in a day of one or two digits: 2026-1-1, then 2026-1-15.
+    ASSERT_TRUE(unpadded.declare("{YYYY}-{M}-{D} {hh}:{mm} {NAME}", error));
     Day first = *day_of(2026, 3, 1), last = *day_of(2026, 9, 30);
-    FormatReading logon_reading(logon, first, last), quoted_reading(quoted, first, last);
+    FormatReading logon_reading(logon, first, last), quoted_reading(quoted, first, last),
+        unpadded_reading(unpadded, first, last);
     LineReading default_reading(first, last);
     for (int i = 0; i < 5000; ++i) {
+        // Days of one digit often, so that the next line's may begin with it.
         int year = 2025 + static_cast<int>(random() % 3), month = 1 + static_cast<int>(random() % 12),
-            day = 1 + static_cast<int>(random() % 28), hour = static_cast<int>(random() % 24),
+            day = 1 + static_cast<int>(random() % 2 == 0 ? random() % 3 : random() % 28),
+            hour = static_cast<int>(random() % 24),
             minute = static_cast<int>(random() % 60);
         const std::string& name = names[random() % names.size()];
         std::string hour12 = std::to_string(hour % 12 == 0 ? 12 : hour % 12);
@@ -229,15 +234,19 @@ TEST(FormatReading, AgreesWithTheDefaultReadingOverALog)
                                  std::to_string(random() % 4) + ")";
         std::string quoted_line = "\"" + name + "\"," + padded(month, 2, '0') + "-" + padded(day, 2, '0') + "-" +
                                   std::to_string(year) + "," + hour12 + ":" + padded(minute, 2, '0') + am_pm;
+        std::string unpadded_line = std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) +
+                                    " " + padded(hour, 2, '0') + ":" + padded(minute, 2, '0') + " " + name;
         SCOPED_TRACE(escape_controls(default_line));
         LineKind expected = default_reading.read(default_line);
         ASSERT_TRUE(expected == LineKind::call || expected == LineKind::outside);
         std::string expected_call = format_date(default_reading.day()) + " " +
                                     std::to_string(default_reading.seconds()) + " " +
                                     fold_name(default_reading.name());
-        for (FormatReading* reading : {&logon_reading, &quoted_reading}) {
-            SCOPED_TRACE(reading == &logon_reading ? logon_line : quoted_line);
-            EXPECT_EQ(reading->read(reading == &logon_reading ? logon_line : quoted_line), expected);
+        const std::pair<FormatReading*, const std::string*> readings[] = {
+            {&logon_reading, &logon_line}, {&quoted_reading, &quoted_line}, {&unpadded_reading, &unpadded_line}};
+        for (const auto& [reading, line] : readings) {
+            SCOPED_TRACE(*line);
+            EXPECT_EQ(reading->read(*line), expected);
             EXPECT_EQ(format_date(reading->day()) + " " + std::to_string(reading->seconds()) + " " +
                           fold_name(reading->name()),
                       expected_call);

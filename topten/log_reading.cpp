@@ -138,12 +138,17 @@ void count_calls(const char* path, const LogFormat* format, const ReadingSetting
     if (counted.in_period > 0 || settings.allow_empty)
         return;
     std::string message = std::string(path) + " holds no call";
-    if (period.days != 0)
-        message += " " + period_text(period);
-    else if (counted.any)
-        message += " up to " + format_date(period.last);
-    if (counted.any)
-        message += "; its latest call is dated " + format_date(counted.latest);
+    if (period.days != 0) {
+        message += ' ';
+        message += period_text(period);
+    } else if (counted.any) {
+        message += " up to ";
+        message += format_date(period.last);
+    }
+    if (counted.any) {
+        message += "; its latest call is dated ";
+        message += format_date(counted.latest);
+    }
     else if (period.days != 0)
         message += "; it holds no call at all";
     fail(message);
