@@ -122,103 +122,89 @@ void LogFormat::mark_choices()
     }
 }
 
-bool LogFormat::declare(std::string_view declared, std::string& error)
+// Where the format keeps which element holds the field: one of each.
+int* LogFormat::slot_of(Piece piece)
 {
-    std::string_view text = trimmed(declared);
-    if (text.size() > longest_text) {
-        error = "the format is longer than " + std::to_string(longest_text) + " bytes";
-        return false;
+    switch (piece) {
+    case Piece::year4:
+    case Piece::year2:
+        return &year_;
+    case Piece::month2:
+    case Piece::month:
+    case Piece::month_name:
+        return &month_;
+    case Piece::day2:
+    case Piece::day:
+        return &day_;
+    case Piece::hour2:
+    case Piece::hour:
+        return &hour_;
+    case Piece::minutes:
+        return &minutes_;
+    case Piece::seconds:
+        return &seconds_;
+    case Piece::am_pm:
+        return &am_pm_;
+    case Piece::name:
+        return &name_;
+    default:
+        return nullptr;
     }
-    std::memcpy(text_, text.data(), text.size());
-    text_size_ = text.size();
-    count_ = 0;
-    year_ = month_ = day_ = hour_ = minutes_ = seconds_ = am_pm_ = name_ = none;
+}
+
+// The format's text as pieces: runs of blanks, runs of other text, fields.
+bool LogFormat::read_pieces(std::string& error)
+{
+    const std::string_view text = this->text();
     const std::string too_many = "the format has more than " + std::to_string(most_pieces) + " parts";
-    std::size_t i = 0;
-    while (i < text.size()) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        Piece piece = Piece::text;
         if (is_blank(text[i])) {
             while (i < text.size() && is_blank(text[i]))
                 ++i;
-            if (!add(Piece::blanks, 0, 0)) {
-                error = too_many;
-                return false;
-            }
-            continue;
-        }
-        if (text[i] != '{') {
-            std::size_t start = i;
+            piece = Piece::blanks;
+        } else if (text[i] != '{') {
             while (i < text.size() && text[i] != '{' && !is_blank(text[i]))
                 ++i;
-            if (!add(Piece::text, start, i - start)) {
-                error = too_many;
+        } else {
+            std::size_t close = text.find('}', i);
+            if (close == std::string_view::npos) {
+                error = "the format has an unclosed brace: " + std::string(text.substr(i));
                 return false;
             }
-            continue;
+            std::string_view name = text.substr(i + 1, close - i - 1);
+            std::string_view shown = text.substr(i, close - i + 1);
+            const FieldName* found = nullptr;
+            for (const FieldName& field : field_names)
+                if (field.name == name)
+                    found = &field;
+            if (found == nullptr) {
+                error = "the format has an unknown field " + std::string(shown) + " (the fields are " +
+                        std::string(all_fields) + ")";
+                return false;
+            }
+            piece = found->piece;
+            if (int* slot = slot_of(piece); slot != nullptr) {
+                if (*slot != none) {
+                    error = "the format gives " + std::string(what_is(piece)) + " twice: " + std::string(shown);
+                    return false;
+                }
+                *slot = static_cast<int>(count_);
+            }
+            i = close + 1;
         }
-        std::size_t close = text.find('}', i);
-        if (close == std::string_view::npos) {
-            error = "the format has an unclosed brace: " + std::string(text.substr(i));
-            return false;
-        }
-        std::string_view name = text.substr(i + 1, close - i - 1);
-        std::string_view shown = text.substr(i, close - i + 1);
-        const FieldName* found = nullptr;
-        for (const FieldName& field : field_names)
-            if (field.name == name)
-                found = &field;
-        if (found == nullptr) {
-            error = "the format has an unknown field " + std::string(shown) + " (the fields are " +
-                    std::string(all_fields) + ")";
-            return false;
-        }
-        int* slot = nullptr;
-        switch (found->piece) {
-        case Piece::year4:
-        case Piece::year2:
-            slot = &year_;
-            break;
-        case Piece::month2:
-        case Piece::month:
-        case Piece::month_name:
-            slot = &month_;
-            break;
-        case Piece::day2:
-        case Piece::day:
-            slot = &day_;
-            break;
-        case Piece::hour2:
-        case Piece::hour:
-            slot = &hour_;
-            break;
-        case Piece::minutes:
-            slot = &minutes_;
-            break;
-        case Piece::seconds:
-            slot = &seconds_;
-            break;
-        case Piece::am_pm:
-            slot = &am_pm_;
-            break;
-        case Piece::name:
-            slot = &name_;
-            break;
-        default:
-            break;
-        }
-        if (slot != nullptr && *slot != none) {
-            error = "the format gives " + std::string(what_is(found->piece)) + " twice: " + std::string(shown);
-            return false;
-        }
-        if (slot != nullptr)
-            *slot = static_cast<int>(count_);
-        if (!add(found->piece, i, shown.size())) {
+        if (!add(piece, start, i - start)) {
             error = too_many;
             return false;
         }
-        i = close + 1;
     }
+    return true;
+}
 
-    std::string lacks;
+// The fields a call needs, and an hour for AM and PM.
+bool LogFormat::check_fields(std::string& error) const
+{
     struct Needed {
         int at;
         const char* what;
@@ -230,13 +216,13 @@ bool LogFormat::declare(std::string_view declared, std::string& error)
     std::size_t missing = 0;
     for (const Needed& need : needed)
         missing += need.at == none ? 1 : 0;
+    std::string lacks;
     for (const Needed& need : needed) {
         if (need.at != none)
             continue;
+        --missing;
         if (!lacks.empty())
-            lacks += --missing == 0 ? " and " : ", ";
-        else
-            --missing;
+            lacks += missing == 0 ? " and " : ", ";
         lacks += need.what;
     }
     if (!lacks.empty()) {
@@ -247,16 +233,38 @@ bool LogFormat::declare(std::string_view declared, std::string& error)
         error = "the format has {AP} but no hour ({hh} or {h})";
         return false;
     }
-    mark_choices();
-    elements_[count_] = {Piece::end, 0, 0, false, '\0'};
-    std::size_t after_date = static_cast<std::size_t>(std::max(year_, std::max(month_, day_))) + 1;
+    return true;
+}
+
+void LogFormat::find_date_pieces()
+{
+    auto after_date = static_cast<std::size_t>(std::max(year_, std::max(month_, day_))) + 1;
     date_pieces_ = after_date;
     for (std::size_t i = 0; i < after_date; ++i) {
+        auto at = static_cast<int>(i);
         Piece piece = elements_[i].piece;
-        bool date_field = static_cast<int>(i) == year_ || static_cast<int>(i) == month_ || static_cast<int>(i) == day_;
+        bool date_field = at == year_ || at == month_ || at == day_;
         if (elements_[i].choice || !(piece == Piece::text || piece == Piece::blanks || date_field))
             date_pieces_ = 0;
     }
+}
+
+bool LogFormat::declare(std::string_view declared, std::string& error)
+{
+    std::string_view text = trimmed(declared);
+    if (text.size() > longest_text) {
+        error = "the format is longer than " + std::to_string(longest_text) + " bytes";
+        return false;
+    }
+    std::memcpy(text_, text.data(), text.size());
+    text_size_ = text.size();
+    count_ = 0;
+    year_ = month_ = day_ = hour_ = minutes_ = seconds_ = am_pm_ = name_ = none;
+    if (!read_pieces(error) || !check_fields(error))
+        return false;
+    mark_choices();
+    elements_[count_] = {Piece::end, 0, 0, false, '\0'};
+    find_date_pieces();
     return true;
 }
 

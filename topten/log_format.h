@@ -94,8 +94,12 @@ public:
     std::size_t date_pieces() const { return date_pieces_; }
 
 private:
+    int* slot_of(Piece piece);
+    bool read_pieces(std::string& error);
     bool add(Piece piece, std::size_t at, std::size_t length);
+    bool check_fields(std::string& error) const;
     void mark_choices();
+    void find_date_pieces();
 
     char text_[longest_text] = {};
     std::size_t text_size_ = 0;
