@@ -439,7 +439,9 @@ TEST(ToptenLog, ATabInANameIsABlank)
                 "2026-12-20 nora\tvale\n"
                 "2026-12-21 Nora Vale\n"
                 "2026-12-21 \tNora\t \tVale\t\n"
-                "2026-12-21 Otto\t\tBrisk the Third\n");
+                "2026-12-21 Otto\t\tBrisk the Third\n"
+                // Outside the period, and read all the same.
+                "2026-01-05 Nora\tVale of the Mud Flats\n");
     board.write("TOPTEN.EXC", "a\tb\n");
     Result result = run(board, lister({"c3", "10"}));
     EXPECT_EQ(result.status, 0);
