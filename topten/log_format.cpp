@@ -389,8 +389,18 @@ bool FormatReading::match(std::size_t i, const char* at)
             ++at;
             continue;
         case Piece::name:
-        case Piece::any:
+        case Piece::any: {
+            const LogFormat::Element& next = elements[i + 1];
+            if (next.piece == Piece::text && elements[i + 2].piece == Piece::end) {
+                // Then a text that ends the format: it ends the line.
+                const char* end = line_end - next.length;
+                if (end < at || std::memcmp(end, text + next.at, next.length) != 0)
+                    return false;
+                spans_[i] = {at, end};
+                return true;
+            }
             return match_longest(i, at);
+        }
         }
     }
 }
@@ -418,6 +428,9 @@ bool FormatReading::match_longest(std::size_t i, const char* at)
         spans_[i].end = end;
         return match(next, end);
     };
+    auto text_at = [this](const LogFormat::Element& text, const char* at) {
+        return end_ - at >= text.length && std::memcmp(at, format_.text().data() + text.at, text.length) == 0;
+    };
     std::ptrdiff_t longest = (last_end == end_ ? last_end - 1 : last_end) - at;
     switch (following.piece) {
     case Piece::end:
@@ -426,8 +439,10 @@ bool FormatReading::match_longest(std::size_t i, const char* at)
         if (format_[next + 1].piece == Piece::end) {
             // The text that ends the format ends the line.
             const char* end = end_ - following.length;
-            if (end >= at && end <= last_end && try_end(end))
+            if (end >= at && end <= last_end && text_at(following, end)) {
+                spans_[i].end = end;
                 return true;
+            }
             break;
         }
         for (std::ptrdiff_t length = longest; length >= 0; --length)
@@ -435,25 +450,27 @@ bool FormatReading::match_longest(std::size_t i, const char* at)
                 return true;
         break;
     case Piece::blanks:
-        for (std::ptrdiff_t length = longest; length >= 0; --length) {
-            const char* end = at + length;
-            if (!is_blank(*end))
-                continue;
-            if (following.first != '\0') {
-                // The blanks' run, then the text after them.
-                const char* after = end + 1;
-                while (after < end_ && is_blank(*after))
-                    ++after;
-                if (after == end_ || *after != following.first)
+        if (following.first != '\0') {
+            // Blanks, then a text: where its first byte follows a blank. The
+            // longest end is that blank; the others in its run lead to the
+            // same text, and fail as it does.
+            const LogFormat::Element& text = format_[next + 1];
+            for (std::ptrdiff_t after = std::min(longest + 1, end_ - 1 - at); after >= 1; --after) {
+                if (at[after] != following.first || !is_blank(at[after - 1]))
                     continue;
-                spans_[i].end = end;
-                if (match(next + 1, after))
-                    return true;
-                continue;
+                if (text_at(text, at + after)) {
+                    spans_[i].end = at + after - 1;
+                    if (match(next + 2, at + after + text.length))
+                        return true;
+                }
+                while (after > 1 && is_blank(at[after - 2]))
+                    --after;
             }
-            if (try_end(end))
-                return true;
+            break;
         }
+        for (std::ptrdiff_t length = longest; length >= 0; --length)
+            if (is_blank(at[length]) && try_end(at + length))
+                return true;
         break;
     default:
         for (std::ptrdiff_t length = last_end - at; length >= 0; --length)
@@ -481,6 +498,21 @@ int FormatReading::year() const
     return year;
 }
 
+// Whether the line begins with the last date's bytes: compared as two
+// words that may overlap where there are 16 or fewer.
+bool FormatReading::same_date_bytes(const char* at) const
+{
+    std::size_t size = date_bytes_size_;
+    if (size < 8 || size > 16)
+        return std::memcmp(at, date_bytes_, size) == 0;
+    std::uint64_t head, tail, last_head, last_tail;
+    std::memcpy(&head, at, 8);
+    std::memcpy(&tail, at + size - 8, 8);
+    std::memcpy(&last_head, date_bytes_, 8);
+    std::memcpy(&last_tail, date_bytes_ + size - 8, 8);
+    return head == last_head && tail == last_tail;
+}
+
 FormatReading::Kind FormatReading::read(std::string_view line)
 {
     const char* at = line.data();
@@ -495,7 +527,7 @@ FormatReading::Kind FormatReading::read(std::string_view line)
     for (std::size_t i = 0; i < longest_count_; ++i)
         failed_from_[longest_[i]] = end_ + 1;
     auto size = static_cast<std::size_t>(end_ - at);
-    if (date_bytes_size_ != 0 && size >= date_bytes_size_ && std::memcmp(at, date_bytes_, date_bytes_size_) == 0) {
+    if (date_bytes_size_ != 0 && size >= date_bytes_size_ && same_date_bytes(at)) {
         // The last date's line again, up to its date.
         if (!match(format_.date_pieces(), at + after_date_)) {
             reason_ = Reason::mismatch;

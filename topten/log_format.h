@@ -137,6 +137,7 @@ private:
     };
     enum class Reason : std::uint8_t { none, mismatch, date, time, no_name, control };
 
+    bool same_date_bytes(const char* at) const;
     bool match(std::size_t i, const char* at);
     bool match_longest(std::size_t i, const char* at);
     std::string_view field(int at) const;
