@@ -456,15 +456,11 @@ bool FormatReading::match_longest(std::size_t i, const char* at)
             // same text, and fail as it does.
             const LogFormat::Element& text = format_[next + 1];
             for (std::ptrdiff_t after = std::min(longest + 1, end_ - 1 - at); after >= 1; --after) {
-                if (at[after] != following.first || !is_blank(at[after - 1]))
+                if (at[after] != following.first || !is_blank(at[after - 1]) || !text_at(text, at + after))
                     continue;
-                if (text_at(text, at + after)) {
-                    spans_[i].end = at + after - 1;
-                    if (match(next + 2, at + after + text.length))
-                        return true;
-                }
-                while (after > 1 && is_blank(at[after - 2]))
-                    --after;
+                spans_[i].end = at + after - 1;
+                if (match(next + 2, at + after + text.length))
+                    return true;
             }
             break;
         }

@@ -112,6 +112,10 @@ TEST(FormatReading, ReadsTheBoardsOwnLines)
         // The name is the longest text after which the rest still matches.
         {logon, "dEC 31 2026 12:59P Logon: Bob (the (real) one) (node 2)", "2026-12-31 46740 BOB (THE (REAL) ONE)"},
         {logon, "Dec 1 2026 9:05a Logon: Nora Vale (node 2", "other: does not match the format " + logon},
+        {logon, "Dec 1 2026 9:05a Logon: Nora(node 2)", "other: does not match the format " + logon},
+        {logon, "Dec 1 2026 9:05a Logon: Nora (x(node 2)", "2026-12-01 32700 NORA"},
+        {"{YYYY}-{MM}-{DD} {NAME}  (node {*})", "2026-12-01 Bob (node 1) \t(nod)", "2026-12-01 0 BOB"},
+        {"{YYYY}-{MM}-{DD} {NAME} (node {*})", "2026-12-01 Bob  (node 1) (nod) (no)", "2026-12-01 0 BOB"},
         {logon, "Dec 1 2026 9:05a Logon: (node 2)", "other: does not match the format " + logon},
         {logon, "Dec 1 2026 9:05a Logon:  (node 2)", "problem: no caller name"},
         {logon, "Dec 1 2026 9:05a Logoff: Nora Vale (node 2)", "other: does not match the format " + logon},
