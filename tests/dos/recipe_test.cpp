@@ -85,21 +85,73 @@ TEST(DosRecipe, TheNightlyBatchFilePublishesOnlyAGoodNightsBulletin)
     }
 }
 
+// A log of the default form ("2026-12-20 10:00 Name") written the way the
+// board at hand writes it.
+std::string month_day_year(const std::string& log)
+{
+    std::string written;
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find("\r\n", at);
+        std::string line = log.substr(at, end - at);
+        written += line.substr(5, 2) + "/" + line.substr(8, 2) + "/" + line.substr(2, 2) + line.substr(10) + "\r\n";
+        at = end + 2;
+    }
+    return written;
+}
+
+std::string logons_amid_events(const std::string& log)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string written;
+    for (std::size_t at = 0, n = 0; at < log.size(); ++n) {
+        std::size_t end = log.find("\r\n", at);
+        std::string line = log.substr(at, end - at);
+        int day = std::stoi(line.substr(8, 2));
+        int hour = std::stoi(line.substr(11, 2));
+        std::string when = std::string(months[std::stoi(line.substr(5, 2)) - 1]) + (day < 10 ? "  " : " ") +
+                           std::to_string(day) + " " + line.substr(0, 4) + " " +
+                           std::to_string(hour % 12 == 0 ? 12 : hour % 12) + line.substr(13, 3) +
+                           (hour < 12 ? "a" : "p");
+        std::string node = " (node " + std::to_string(n % 4 + 1) + ")";
+        written += when + " Logon: " + line.substr(17) + node + "\r\n";
+        written += when + " Logoff: " + line.substr(17) + node + "\r\n";
+        if (n % 50 == 0)
+            written += "*** " + when + " event: nightly maintenance\r\n";
+        at = end + 2;
+    }
+    return written;
+}
+
 // The whole night on the project's own programs: NIGHTLY.BAT runs
 // ROSTRUM.COM, which runs TOPTEN.COM (beside it on the PATH) on the
 // board's log; the bulletin is the one the Linux topten's listing makes.
-// Without a log the lister fails, and the board keeps its bulletin.
+// A board's own log form is declared as a DOS sysop does it: SET in the
+// board's batch file before NIGHTLY.BAT (the field names' small letters
+// kept), or TOPTEN.CFG beside the log (C:\BBS\TOPTEN.CFG for
+// C:\BBS\CALLERS.LOG). Without a log, or with one that holds no call of the
+// period, the lister fails, and the board keeps its bulletin.
 TEST(DosRecipe, TheNightRunsOnRostrumAndTopten)
 {
     struct Night {
         const char* what;
         std::string log;
+        std::vector<std::string> settings;  // set before NIGHTLY.BAT
+        std::string cfg;                    // TOPTEN.CFG beside the log
         bool published;
     };
+    const std::string busy = busy_board(3000);
     const Night nights[] = {
-        {"the sample board", example("../CALLERS.LOG"), true},
-        {"a board of 10,000 callers", distinct_callers(10000), true},
-        {"no caller log", "", false},
+        {"the sample board", example("../CALLERS.LOG"), {}, "", true},
+        {"a board of 10,000 callers", distinct_callers(10000), {}, "", true},
+        {"the board's form declared with SET", month_day_year(busy),
+         {"TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}"}, "", true},
+        {"the board's form in TOPTEN.CFG beside the log", logons_amid_events(busy), {},
+         "; the board's log\r\nFORMAT={MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})\r\nOTHER=skip\r\n", true},
+        {"no caller log", "", {}, "", false},
+        {"a log that holds no call of the period", "2025-12-01 10:00 Nora Vale\r\n", {}, "", false},
+        {"a declared form's log that holds no call of the period", month_day_year("2025-12-01 10:00 Nora Vale\r\n"),
+         {"TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}"}, "", false},
     };
     const std::string last_good = "the bulletin of the last good night\r\n";
     for (const Night& night : nights) {
@@ -114,18 +166,27 @@ TEST(DosRecipe, TheNightRunsOnRostrumAndTopten)
         ListerFiles files = {{"TOPTEN.EXC", example("../TOPTEN.EXC")}};
         if (!night.log.empty())
             files.push_back({"CALLERS.LOG", night.log});
+        if (!night.cfg.empty())
+            files.push_back({"TOPTEN.CFG", night.cfg});
         for (const auto& [name, content] : files)
             board.write("C:\\BBS\\" + name, content);
-        board.run({"SET TOPTEN_TODAY=2026-12-22", "CALL C:\\BBS\\NIGHTLY.BAT",
-                   "ECHO the night goes on>C:\\BBS\\AFTER.TXT"},
-                  60);
+        std::vector<std::string> environment = {"TOPTEN_TODAY=2026-12-22"};
+        environment.insert(environment.end(), night.settings.begin(), night.settings.end());
+        std::vector<std::string> lines;
+        for (const std::string& setting : environment)
+            lines.push_back("SET " + setting);
+        lines.push_back("CALL C:\\BBS\\NIGHTLY.BAT");
+        lines.push_back("ECHO the night goes on>C:\\BBS\\AFTER.TXT");
+        board.run(lines, 60);
         EXPECT_EQ(board.read("C:\\BBS\\AFTER.TXT"), "the night goes on\r\n");
         std::string published = board.read("C:\\BBS\\BULLETIN\\TOPTEN.TXT");
+        ListerResult linux_run = run_topten_linux({{"c10", "240"}, environment, files});
         if (night.published) {
-            ListerResult linux_run = run_topten_linux({{"c10", "240"}, {"TOPTEN_TODAY=2026-12-22"}, files});
             ASSERT_EQ(linux_run.status, 0) << linux_run.errors;
+            EXPECT_EQ(linux_run.errors, "");
             EXPECT_EQ(published, cases::expected_bulletin("MUD FLATS BBS", entries_of(linux_run.output)));
         } else {
+            EXPECT_EQ(linux_run.status, 1);
             EXPECT_EQ(published, last_good);
         }
         EXPECT_EQ(board.names("C:\\BBS\\BULLETIN"), std::vector<std::string>{"TOPTEN.TXT"});
