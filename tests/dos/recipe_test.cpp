@@ -224,13 +224,27 @@ TEST(DosRecipe, RostrumTxtIsAPlainDosTextThatExplainsEveryMessage)
             << short_report_text(report);
     EXPECT_NE(text.find("\r\nRequires an 80386 or later\r\n"), std::string::npos);
     // TOPTEN.COM's, each a line of its own.
-    for (const char* message : {"topten: cannot read FILE: No such file or directory", "topten: FILE holds no call",
-                                "topten: out of memory", "topten: usage: topten c<N> <DAYS>",
-                                "topten: TOPTEN_TODAY is not a date (YYYY-MM-DD)",
-                                "topten: cannot write the listing: No space left on device"})
+    for (const char* message :
+         {"topten: cannot read FILE: No such file or directory", "topten: FILE holds no call in the last DAYS days",
+          "topten: out of memory", "topten: usage: topten c<N> <DAYS>",
+          "topten: TOPTEN_TODAY is not a date (YYYY-MM-DD)",
+          "topten: cannot write the listing: No space left on device", "topten: TOPTEN_FORMAT=FORMAT: the format lacks",
+          "topten: TOPTEN_OTHER=VALUE: neither skip nor report", "topten: TOPTEN_EMPTY=VALUE: neither allow nor fail",
+          "topten: TOPTEN.CFG:LINE: not a setting (FORMAT=, OTHER= or EMPTY=)",
+          "topten: internal error: stack overflow", "FILE: N more lines cannot be read, from line",
+          "FILE:LINE: reading stopped at an end-of-file mark (0x1A)"})
         EXPECT_NE(text.find("\r\n" + std::string(message)), std::string::npos) << message;
-    for (const char* setting : {"TOPTEN_LOG", "TOPTEN_EXCLUDE", "TOPTEN_TODAY", "TOPTEN.EXC"})
+    for (const char* setting : {"TOPTEN_LOG", "TOPTEN_EXCLUDE", "TOPTEN_TODAY", "TOPTEN.EXC", "TOPTEN_FORMAT",
+                                "TOPTEN_OTHER", "TOPTEN_EMPTY", "\r\n    OTHER=skip\r\n", "C:\\BBS\\TOPTEN.CFG",
+                                "SET TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n"})
         EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    // The four logs and the formats that read them, each under its line.
+    for (const char* example : {"    12/01/26 10:00 Nora Vale\r\n        {MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n",
+                                "    01.12.2026 22:14:05 Nora Vale\r\n        {DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}\r\n",
+                                "    \"Vale, Nora\",12-01-2026,10:00pm\r\n        \"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}\r\n",
+                                "    Dec  1 2026 9:05a Logon: Nora Vale (node 2)\r\n"
+                                "        {MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})\r\n"})
+        EXPECT_NE(text.find(example), std::string::npos) << example;
     EXPECT_NE(text.find(std::string(return_prompt)), std::string::npos);
     // The batch file as it is shipped, line for line.
     const std::string batch = example("NIGHTLY.BAT");
