@@ -74,7 +74,7 @@ inline const std::string test_terminal_entry =
     "rostrum-test-clear-only|terminal of the tests that cannot show a hidden cursor,\n"
     "\tclear=<clear>, civis=<hide>,\n"
     "rostrum-test-padded|terminal of the tests whose sequences ask for padding,\n"
-    "\tclear=<clear>$<50>, sgr0=<normal>$<2*/>, civis=<hide>$<1.5>, cnorm=<show>$<x>,\n";
+    "\tclear=<clear>$<50>$<19>, sgr0=<normal>$<2*/>, civis=<hide>$<1.5>$<9>, cnorm=<show>$<x>,\n";
 
 struct Options {
     std::string program = ROSTRUM_PROGRAM;
