@@ -39,7 +39,17 @@ struct Process {
     pid_t parent;
     pid_t session;
     char state;
+    std::string name;
 };
+
+// Wine's background programs, which the first program of a prefix starts
+// (in its session, some of them) and every later one shares: no run's own.
+bool shared_by_every_run(const Process& process)
+{
+    static const std::set<std::string> shared = {"wineserver", "wineserver64", "services.exe", "winedevice.exe",
+                                                 "plugplay.exe", "svchost.exe", "explorer.exe", "rpcss.exe"};
+    return shared.count(process.name) != 0;
+}
 
 std::vector<Process> process_table()
 {
@@ -55,11 +65,12 @@ std::vector<Process> process_table()
         std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
         std::string stat;
         std::getline(file, stat);
+        std::size_t name_start = stat.find('(');
         std::size_t name_end = stat.rfind(") ");
-        if (name_end == std::string::npos)
+        if (name_start == std::string::npos || name_end == std::string::npos || name_end < name_start)
             continue;
         std::istringstream fields(stat.substr(name_end + 2));
-        Process process{static_cast<pid_t>(pid), 0, 0, '?'};
+        Process process{static_cast<pid_t>(pid), 0, 0, '?', stat.substr(name_start + 1, name_end - name_start - 1)};
         long group = 0;
         fields >> process.state >> process.parent >> group >> process.session;
         if (fields)
@@ -92,7 +103,7 @@ bool end_once(const std::set<pid_t>& ending)
 {
     bool left = false;
     for (const Process& process : descendants()) {
-        if (ending.count(process.session) == 0)
+        if (ending.count(process.session) == 0 || shared_by_every_run(process))
             continue;
         if (process.state != 'Z') {
             kill(process.pid, SIGKILL);
