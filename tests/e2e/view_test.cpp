@@ -63,10 +63,8 @@ public:
     std::string wait_for(const std::string& text)
     {
         std::string screen;
-        for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            screen = output_of(tmux() + " capture-pane -p");
-        }
+        eventually([&] { return (screen = output_of(tmux() + " capture-pane -p")).find(text) != std::string::npos; },
+                   "the preview to show " + text);
         return screen;
     }
 
