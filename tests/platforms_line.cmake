@@ -26,15 +26,29 @@ macro(subdirs directory)
 endmacro()
 include("${BUILD_DIR}/CTestTestfile.cmake" OPTIONAL)
 
-# How each test of this run went.
-set(log "${BUILD_DIR}/Testing/Temporary/LastTest.log")
+# How each test of this run went: while ctest runs this, its log is still
+# LastTest.log.tmp (LastTest.log is the run before); by hand, afterwards,
+# LastTest.log.
+set(log "${BUILD_DIR}/Testing/Temporary/LastTest.log.tmp")
+if(NOT EXISTS "${log}")
+  set(log "${BUILD_DIR}/Testing/Temporary/LastTest.log")
+endif()
 set(names "")
 if(EXISTS "${log}")
-  file(STRINGS "${log}" lines REGEX "^[0-9]+/[0-9]+ Test: |^Command: |^Test (Passed|Failed)")
+  file(STRINGS "${log}" lines
+       REGEX "^[0-9]+/[0-9]+ Test: |^Command: |^Output:$|<end of output>$|^Test (Passed|Failed)")
   set(name "")
   set(not_run FALSE)
+  set(in_output FALSE)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9]+/[0-9]+ Test: (.*)$")
+    # What a test wrote is no part of the log's own lines.
+    if(in_output)
+      if(line MATCHES "<end of output>$")
+        set(in_output FALSE)
+      endif()
+    elseif(line STREQUAL "Output:")
+      set(in_output TRUE)
+    elseif(line MATCHES "^[0-9]+/[0-9]+ Test: (.*)$")
       set(name "${CMAKE_MATCH_1}")
       set(not_run FALSE)
     elseif(line MATCHES "^Command: ")

@@ -168,7 +168,7 @@ TEST(ConsoleEvents, AnEndingEventAtAnyCallLeavesTheListingAndNoTemporaryFile)
         }
     }
     run_side_by_side(runs, [&](EventRun& run, const Result& result) {
-        EXPECT_EQ(result.status, static_cast<int>(status_of_an_ended_console)) << result.output;
+        EXPECT_EQ(result.status, static_cast<int>(status_of_an_ended_console)) << result.output << result.errors;
         EXPECT_TRUE(only_topten_is_left(*run.board)) << names_in(*run.board);
         EXPECT_EQ(run.board->read("TOPTEN.TXT"), cases::sample_listing());
     });
@@ -188,7 +188,7 @@ TEST_P(IgnoredEvent, AtAnyCallTheRunCompletes)
     for (std::size_t n = 1; n <= calls.size(); ++n)
         runs.push_back(event_run(n, calls[n - 1], event));
     run_side_by_side(runs, [&](EventRun& run, const Result& result) {
-        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.status, 0) << result.output << result.errors;
         EXPECT_EQ(result.output, banner_line);
         EXPECT_EQ(run.board->read("TOPTEN.TXT"), bulletin);
         EXPECT_TRUE(only_topten_is_left(*run.board)) << names_in(*run.board);
