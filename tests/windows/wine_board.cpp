@@ -32,6 +32,12 @@ namespace {
 
 constexpr const char* nobody = "65534";
 
+// Wine's programs run without address space layout randomization: where
+// the kernel picks the places, a program's start now and then finds the
+// page that wine must map at its fixed address already taken
+// (STATUS_CONFLICTING_ADDRESSES, c0000018), and the program does not run.
+const std::vector<std::string> fixed_layout = {"/usr/bin/setarch", "-R"};
+
 // A run of this test that did not end within the tests' patience: the
 // test's later runs are not started, so that a program that hangs (one
 // reading past the end of its command line, say) fails its test within
@@ -42,7 +48,8 @@ bool a_run_hung = false;
 // command line must be exact.
 std::vector<std::string> command_for(const WineRun& run)
 {
-    std::vector<std::string> command = {WINE_PROGRAM};
+    std::vector<std::string> command = fixed_layout;
+    command.push_back(WINE_PROGRAM);
     if (run.exact_tail || !run.comspec.empty()) {
         command.push_back(RUNNER_EXE);
     } else {
@@ -342,6 +349,8 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
             << "echo 'left on the screen before the run'\n";
         for (const std::string& entry : environment_for(on_console))
             out << "export " << quoted_for_shell(entry) << "\n";
+        for (const std::string& word : fixed_layout)
+            out << quoted_for_shell(word) << " ";
         out << quoted_for_shell(WINE_PROGRAM) << " " << quoted_for_shell(RUNNER_EXE) << " -c";
         for (const std::string& option : runner_options)
             out << " " << quoted_for_shell(option);
