@@ -147,10 +147,10 @@ void end_sessions(const std::set<pid_t>& ending)
 
 }  // namespace
 
-void adopt_orphans()
+bool adopt_orphans()
 {
     static const bool adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    (void)adopting;
+    return adopting;
 }
 
 void track_session(const void* owner, pid_t leader, bool child_of_test)

@@ -10,8 +10,9 @@ namespace rostrum::test_processes {
 
 // From the first call on, the processes that a test's runs orphan are
 // handed to the test's own process instead of to init, so that they can be
-// found among its descendants.
-void adopt_orphans();
+// found among its descendants. False where the system cannot (under a
+// user-mode emulator): an orphan is then left to its own bound.
+bool adopt_orphans();
 
 // A run whose first process, a child of the test, has become the leader of
 // a session of its own (setsid): owner is the board it runs on.
