@@ -151,13 +151,14 @@ TEST(ToptenLog, MoreThanAMebibyteOfNamesIsHeldWhole)
         log += date + name + "\n";
         stored += name.size();
     };
-    for (int i = 0; stored + 1000 <= store_block; ++i)
-        call(name_of("CALLER " + std::to_string(i) + "-", 1000));
+    int number = 0;
+    while (stored + 1000 <= store_block)
+        call(name_of("CALLER " + std::to_string(number++) + "-", 1000));
     const std::string across = name_of("ACROSS-", store_block - stored + 1);
     stored = 0;
     call(across);
-    for (int i = 0; stored + 1000 < store_block; ++i)
-        call(name_of("SECOND " + std::to_string(i) + "-", 1000));
+    while (stored + 1000 < store_block)
+        call(name_of("SECOND " + std::to_string(number++) + "-", 1000));
     const std::string filling = name_of("FILLING-", store_block - stored);
     call(filling);
     const std::string third = "THIRD BLOCK";
