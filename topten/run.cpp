@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ constexpr std::string_view version_text =
 [[noreturn]] void fail(const std::string& message)
 {
     system::write_errors("topten: " + escape_controls(message) + "\n");
+    std::exit(1);
+}
+
+// Memory that runs out, for the callers or for anything else, ends the run
+// as any failure does; the message needs no memory of its own.
+[[noreturn]] void out_of_memory()
+{
+    system::write_errors("topten: out of memory\n");
     std::exit(1);
 }
 
@@ -221,6 +230,7 @@ Day today(std::string& made)
 
 int run(int argc, const char* const* argv)
 {
+    std::set_new_handler(out_of_memory);
     if (argc == 2 && std::string_view(argv[1]) == "--help")
         answer(usage_text);
     if (argc == 2 && std::string_view(argv[1]) == "--version")
@@ -236,7 +246,7 @@ int run(int argc, const char* const* argv)
     Day last_day = today(made);
     Day first_day = days == 0 ? std::numeric_limits<Day>::min() : last_day - (days - 1);
     const char* log_path = setting("TOPTEN_LOG", "CALLERS.LOG");
-    Tally tally;
+    Tally tally(system::caller_memory());
     exclude_callers(log_path, tally);
     count_calls(log_path, first_day, last_day, tally);
 

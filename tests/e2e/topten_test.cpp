@@ -148,6 +148,36 @@ TEST(Topten, AReadThatFailsPartwayGivesNoListing)
     EXPECT_EQ(result.errors, "topten: cannot read CALLERS.LOG: Input/output error\n");
 }
 
+// Memory that runs out, for the callers or anything else, is a failure
+// like any other: one line, exit status 1, no listing (not an abort).
+TEST(Topten, RunningOutOfMemoryIsAFailure)
+{
+#ifdef ROSTRUM_SANITIZED
+    GTEST_SKIP() << "a sanitized program does not start in a small address space";
+#endif
+    if (!emulator().empty())
+        GTEST_SKIP() << "the emulator " << emulator() << " does not start in a small address space";
+    std::string many;
+    for (int n = 0; n < 200000; ++n)
+        many += "2026-12-21 Caller " + std::to_string(1000000 + n) + " of the board, long name\n";
+    for (bool enough : {false, true}) {
+        SCOPED_TRACE(enough);
+        Board board;
+        board.write("CALLERS.LOG", enough ? log_text : many);
+        Options options = topten({"c10", "0"});
+        options.wrapper = {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\" \"$@\""};
+        Result result = run(board, options);
+        if (enough) {
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_TRUE(result.output.starts_with("Top 10 callers of the board\r\n")) << result.output;
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, "");
+            EXPECT_EQ(result.errors, "topten: out of memory\n");
+        }
+    }
+}
+
 TEST(Topten, AnOutputThatFailsIsAFailure)
 {
     struct Case {
