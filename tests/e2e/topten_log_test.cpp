@@ -4,8 +4,9 @@
 // limits (run clean under the sanitizers too).
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,47 +137,54 @@ TEST(ToptenLog, WithoutAnExclusionFileTheOneBesideTheLogIsLookedFor)
 
 TEST(ToptenLog, MoreThanAMebibyteOfNamesIsHeldWhole)
 {
-    // The store keeps the names in blocks of 1 MiB, in the order they come:
-    // a name one byte longer than the room left in the first block, a name
-    // that fills the second one exactly, a short one after it; then more
-    // callers than a block of records holds.
-    constexpr std::size_t store_block = 1 << 20;
+    // 1.5 MiB of names of every length a line allows, in an order that puts
+    // names of every size at the ends of the store's blocks, then as many
+    // short ones again as the first table of callers holds many times over;
+    // some callers call more than once, from anywhere in the log. (Run
+    // under the sanitizers too, the store's and the table's blocks are
+    // checked at their edges.)
     const std::string date = "2026-12-21 ";
-    auto name_of = [](const std::string& first, std::size_t length) {
-        return first + std::string(length - first.size(), 'X');
-    };
-    std::string log;
+    std::map<std::string, long> calls;
+    std::vector<std::string> names;
     std::size_t stored = 0;
-    auto call = [&](const std::string& name) {
-        log += date + name + "\n";
-        stored += name.size();
-    };
-    int number = 0;
-    while (stored + 1000 <= store_block)
-        call(name_of("CALLER " + std::to_string(number++) + "-", 1000));
-    const std::string across = name_of("ACROSS-", store_block - stored + 1);
-    stored = 0;
-    call(across);
-    while (stored + 1000 < store_block)
-        call(name_of("SECOND " + std::to_string(number++) + "-", 1000));
-    const std::string filling = name_of("FILLING-", store_block - stored);
-    call(filling);
-    const std::string third = "THIRD BLOCK";
-    call(third);
-    for (int i = 0; i < 20000; ++i)
-        log += date + "SHORT " + std::to_string(i) + "\n";
-    for (int i = 0; i < 4; ++i)
-        log += date + "SHORT 19999\n" + date + across + "\n";
-    log += date + filling + "\n" + date + filling + "\n" + date + third + "\n";
+    for (int number = 0; stored < 3 * (1u << 19); ++number) {
+        std::string first = "CALLER " + std::to_string(number) + "-";
+        std::size_t length = first.size() + static_cast<std::size_t>(number) * 7919 % (1013 - first.size());
+        names.push_back(first + std::string(length - first.size(), 'X'));
+        stored += names.back().size();
+    }
+    for (int number = 0; number < 40000; ++number)
+        names.push_back("SHORT " + std::to_string(number));
+    std::string log;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        log += date + names[i] + "\n";
+        ++calls[names[i]];
+    }
+    for (std::size_t i = 0; i < names.size(); i += 97) {
+        int more = static_cast<int>(i % 5);
+        for (int call = 0; call < more; ++call) {
+            log += date + names[i] + "\n";
+            ++calls[names[i]];
+        }
+    }
     Board board;
     board.write("CALLERS.LOG", log);
-    Result result = run(board, topten({"c4", "10"}));
+    Result result = run(board, topten({"c10", "10"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(ranks_of(result.output), "1.           5    " + across + "\r\n" +
-                                           "2.           5    SHORT 19999\r\n" +
-                                           "3.           3    " + filling + "\r\n" +
-                                           "4.           2    " + third + "\r\n");
+    // More calls first; among equals (all on one day), by name.
+    std::vector<std::pair<long, std::string>> ranked;
+    for (const auto& [name, count] : calls)
+        ranked.emplace_back(-count, name);
+    std::sort(ranked.begin(), ranked.end());
+    std::string expected;
+    for (std::size_t place = 0; place < 10; ++place) {
+        std::string count = std::to_string(-ranked[place].first);
+        std::string prefix = std::to_string(place + 1) + ".";
+        prefix.resize(place + 1 < 10 ? 7 : 8, ' ');
+        expected += prefix + std::string(7 - count.size(), ' ') + count + "    " + ranked[place].second + "\r\n";
+    }
+    EXPECT_EQ(ranks_of(result.output), expected);
 }
 
 // A line without its end that reaches the end of a reading block (64 KiB)
