@@ -115,7 +115,9 @@ const std::vector<ListerCase>& lister_cases()
          "CALLERS.LOG:5: not a date (YYYY-MM-DD): \\x9B2J\\x9D0;owned\\x9C\n",
          "1.           1    OTTO\r\n"},
         {"ALogWithoutASingleCall", {"c10", "240"}, {}, {{"CALLERS.LOG", "\r\n\x1A"}}, 1,
-         "topten: CALLERS.LOG holds no call\n", ""},
+         "topten: CALLERS.LOG holds no call in the last 240 days (2026-04-27 to 2026-12-22); "
+         "it holds no call at all\n",
+         ""},
         {"ADosBoardsLog", {"c10", "240"}, {}, {{"CALLERS.LOG", dos_board_log()}}, 0, "",
          "1.          30    J\x9ARGEN M\x9ALLER\r\n2.           6    FRAN\x80OISE REN\x90\r\n"
          "3.           5    'ACE' RIMMER\r\n"},
