@@ -73,7 +73,7 @@ TEST(DosRecipe, TheNightlyBatchFilePublishesOnlyAGoodNightsBulletin)
         board.write("C:\\BBS\\NIGHTLY.BAT", example("NIGHTLY.BAT"));
         // Standard output on the console, as in a board's event: a report
         // that waited for a key would hold the night until DOSBox is stopped.
-        board.run({"CALL C:\\BBS\\NIGHTLY.BAT", "ECHO the night goes on>C:\\BBS\\AFTER.TXT"}, 30);
+        board.run({"CALL C:\\BBS\\NIGHTLY.BAT", "ECHO the night goes on>C:\\BBS\\AFTER.TXT"});
         EXPECT_EQ(board.read("C:\\BBS\\AFTER.TXT"), "the night goes on\r\n");
         std::string published = board.read("C:\\BBS\\BULLETIN\\TOPTEN.TXT");
         if (night.published) {
