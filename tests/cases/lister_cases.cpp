@@ -176,11 +176,13 @@ const std::vector<ListerCase>& lister_cases()
         {"ADayMonthYearFormWithSeconds", {"c3", "30"}, {"TOPTEN_FORMAT={DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}"},
          {{"CALLERS.LOG", "01.12.2026 22:14:05 Nora Vale\r\n20.12.2026 22:14:05 Otto Brisk\r\n"
                           "20.12.2026 22:14:06 Peg Lantern\r\n21.12.2026 08:00:00 Nora Vale\r\n"}},
-         0, "", "----\r\n1.           2    NORA VALE\r\n2.           1    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"},
+         0, "",
+         "----\r\n1.           2    NORA VALE\r\n2.           1    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"},
         // 12:05pm is after 11:59am, 12:30am the first half hour of the day.
         {"AQuotedNameAndATwelveHourClock", {"c4", "30"}, {"TOPTEN_FORMAT=\"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}"},
          {{"CALLERS.LOG", "\"Vale, Nora\",12-01-2026,10:00pm\r\n\"Otto\",12-20-2026,12:05pm\r\n"
-                          "\"Peg\",12-20-2026,11:59am\r\n\"Ida\",12-20-2026,12:30am\r\n\"Vale, Nora\",12-02-2026,9:00AM\r\n"}},
+                          "\"Peg\",12-20-2026,11:59am\r\n\"Ida\",12-20-2026,12:30am\r\n"
+                          "\"Vale, Nora\",12-02-2026,9:00AM\r\n"}},
          0, "",
          "----\r\n\"1.           2    VALE, NORA\"\r\n2.           1    OTTO\r\n3.           1    PEG\r\n"
          "4.           1    IDA\r\n"},
@@ -188,16 +190,19 @@ const std::vector<ListerCase>& lister_cases()
         // format and OTHER= in TOPTEN.CFG in the current directory (its
         // names and values in any case), the environment winning over it.
         {"LogonsAmidOtherEventsFromTheSettingsFileHere", {"c4", "30"}, {},
-         {{"CALLERS.LOG", logons}, {"TOPTEN.CFG", "; how the board writes its log\r\nFORMAT=" + logon_format + "\r\nOTHER=SKIP\r\n"}},
+         {{"CALLERS.LOG", logons},
+          {"TOPTEN.CFG", "; how the board writes its log\r\nFORMAT=" + logon_format + "\r\nOTHER=SKIP\r\n"}},
          0, "CALLERS.LOG:5: not a date: 2026-12-32\n",
-         "----\r\n1.           2    NORA VALE\r\n2.           2    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n4.     \r\n"},
+         "----\r\n1.           2    NORA VALE\r\n2.           2    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"
+         "4.     \r\n"},
         {"OtherEventsReportedWhenTheEnvironmentSaysSo", {"c4", "30"}, {"TOPTEN_OTHER=report"},
          {{"CALLERS.LOG", logons}, {"TOPTEN.CFG", "OTHER=skip\r\nformat=" + logon_format + "\r\n"}},
          0,
          "CALLERS.LOG:2: does not match the format " + logon_format + "\n"
          "CALLERS.LOG:3: does not match the format " + logon_format + "\n"
          "CALLERS.LOG:5: not a date: 2026-12-32\n",
-         "----\r\n1.           2    NORA VALE\r\n2.           2    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n4.     \r\n"},
+         "----\r\n1.           2    NORA VALE\r\n2.           2    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"
+         "4.     \r\n"},
         // TOPTEN.CFG beside the log first, else in the current directory.
         {"TheSettingsFileBesideTheLog", {"c1", "10"}, {"TOPTEN_LOG=../CALLERS.LOG", "TOPTEN_OTHER=skip"},
          {{"../CALLERS.LOG", dots_and_slashes}, {"../TOPTEN.CFG", dotted_settings}}, 0, "",
@@ -217,7 +222,8 @@ const std::vector<ListerCase>& lister_cases()
          {{"CALLERS.LOG", "12/26 10:00 Nora Vale\r\n"}}, 1,
          "topten: TOPTEN_FORMAT={MM}/{YY} {hh}:{mm} {NAME}: the format lacks the day ({DD} or {D})\n", ""},
         {"AFormatInTheSettingsFileWithAnUnknownFieldIsRefused", {"c10", "240"}, {},
-         {{"CALLERS.LOG", "12/01/26 10:00 Nora Vale\r\n"}, {"TOPTEN.CFG", "OTHER=skip\r\nFORMAT={MM}/{DD}/{YY} {HH}:{MM} {NAME}\r\n"}},
+         {{"CALLERS.LOG", "12/01/26 10:00 Nora Vale\r\n"},
+          {"TOPTEN.CFG", "OTHER=skip\r\nFORMAT={MM}/{DD}/{YY} {HH}:{MM} {NAME}\r\n"}},
          1,
          "topten: TOPTEN.CFG:2: FORMAT={MM}/{DD}/{YY} {HH}:{MM} {NAME}: the format has an unknown field {HH} (the "
          "fields are {YYYY} {YY} {MM} {M} {DD} {D} {MON} {hh} {h} {mm} {ss} {AP} {NAME} {*})\n",
@@ -230,7 +236,8 @@ const std::vector<ListerCase>& lister_cases()
          0, "", "----\r\n1.           1    NORA VALE\r\n"},
         // No call in the period: no listing, so that the night keeps the
         // last good bulletin, unless empty ranks are allowed.
-        {"AStaleLog", {"c3", "240"}, {}, {{"CALLERS.LOG", "2025-11-30 Nora Vale\r\n2025-12-01 22:00 Otto Brisk\r\n\x1A"}}, 1,
+        {"AStaleLog", {"c3", "240"}, {},
+         {{"CALLERS.LOG", "2025-11-30 Nora Vale\r\n2025-12-01 22:00 Otto Brisk\r\n\x1A"}}, 1,
          "topten: CALLERS.LOG holds no call in the last 240 days (2026-04-27 to 2026-12-22); its latest call is "
          "dated 2025-12-01\n",
          ""},

@@ -239,9 +239,12 @@ TEST(DosRecipe, RostrumTxtIsAPlainDosTextThatExplainsEveryMessage)
                                 "SET TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n"})
         EXPECT_NE(text.find(setting), std::string::npos) << setting;
     // The four logs and the formats that read them, each under its line.
-    for (const char* example : {"    12/01/26 10:00 Nora Vale\r\n        {MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n",
-                                "    01.12.2026 22:14:05 Nora Vale\r\n        {DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}\r\n",
-                                "    \"Vale, Nora\",12-01-2026,10:00pm\r\n        \"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}\r\n",
+    for (const char* example : {"    12/01/26 10:00 Nora Vale\r\n"
+                                "        {MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n",
+                                "    01.12.2026 22:14:05 Nora Vale\r\n"
+                                "        {DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}\r\n",
+                                "    \"Vale, Nora\",12-01-2026,10:00pm\r\n"
+                                "        \"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}\r\n",
                                 "    Dec  1 2026 9:05a Logon: Nora Vale (node 2)\r\n"
                                 "        {MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})\r\n"})
         EXPECT_NE(text.find(example), std::string::npos) << example;
