@@ -99,10 +99,8 @@ TEST(Complaint, ASignalThatEndsTheRunWhileTheListerRunsRemovesItsFile)
                  "echo 'topten: still here' >&2; touch ../lister-done");
     Terminal terminal(board, {});
     EXPECT_EQ(terminal.finish(), 128 + SIGTERM);
-    for (int waited = 0; access(path_in(board, "../lister-done").c_str(), F_OK) != 0; waited += 5) {
-        ASSERT_LT(waited, 20000) << "the lister never ended";
-        usleep(5 * 1000);
-    }
+    ASSERT_TRUE(eventually([&] { return access(path_in(board, "../lister-done").c_str(), F_OK) == 0; },
+                           "the lister to end"));
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
 }
 

@@ -19,9 +19,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Longer than any of these runs takes.
-constexpr int patience_ms = 20000;
-
 TEST(ReplacementRefused, KeepsTheListingAndLeavesNothingBeside)
 {
     if (!have_strace())

@@ -148,10 +148,8 @@ TEST(StaleFiles, ARunKilledAtAnyFileCallLeavesWhatTheNextRunRemoves)
             ASSERT_NE(status, 0) << "the run was not killed";
         }
         auto exists = [&](const char* name) { return access(path_in(board, name).c_str(), F_OK) == 0; };
-        for (int waited = 0; exists("../began") && !exists("../ended"); waited += 5) {
-            ASSERT_LT(waited, patience_ms) << "the lister of the killed run never ended";
-            usleep(5 * 1000);
-        }
+        ASSERT_TRUE(eventually([&] { return !exists("../began") || exists("../ended"); },
+                               "the lister of the killed run to end"));
         // The temporary file the bulletin was written to, under its name.
         if (call == "fdatasync") {
             EXPECT_EQ(board.names(), (Names{"ROSTRUM0.TMP", "TOPTEN.TXT"}));

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 
 #include "cases/listing_cases.h"
+#include "common/waiting.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -66,13 +65,7 @@ std::vector<std::string> calls_of_a_complete_run()
 
 bool wait_until_gone(const WineBoard& board, const std::string& name)
 {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (board.exists(name)) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return test_files::eventually([&] { return !board.exists(name); }, name + " to go");
 }
 
 TEST(StaleFiles, ARunEndedAtAnyCallLeavesWhatTheNextRunRemoves)

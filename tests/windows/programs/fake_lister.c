@@ -4,11 +4,13 @@
                            none: it writes nothing
      ROSTRUM_TEST_RECORD   a file it writes its command line to (UTF-8)
      ROSTRUM_TEST_HOLD     a file whose coming it waits for first, so that
-                           a test may act while it runs, at any load
+                           a test may act while it runs, at any load; after
+                           the tests' patience (a minute) without it, it
+                           gives up, writes nothing and ends with status 3
      ROSTRUM_TEST_CURSOR   a file it writes "visible V size S" to, the
                            console's cursor as it found it
      ROSTRUM_TEST_COMPLAINT  a line it writes to standard error, with CR LF
-   It ends with status 0. */
+   Otherwise it ends with status 0. */
 #include <windows.h>
 #include <stdlib.h>
 
@@ -68,10 +70,16 @@ static void complain(const wchar_t* text)
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, (DWORD)(n + 1), &done, NULL);
 }
 
-static void wait_for_file(const wchar_t* name)
+/* Whether the file came before the tests' patience passed. */
+static int wait_for_file(const wchar_t* name)
 {
-    while (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
+    ULONGLONG give_up = GetTickCount64() + 60000;
+    while (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount64() > give_up)
+            return 0;
         Sleep(20);
+    }
+    return 1;
 }
 
 int main(void)
@@ -81,8 +89,8 @@ int main(void)
         record_cursor(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_RECORD", value, 1024) > 0)
         record_command_line(value);
-    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0)
-        wait_for_file(value);
+    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0 && !wait_for_file(value))
+        return 3;
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_COMPLAINT", value, 1024) > 0)
         complain(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_LISTING", value, 1024) > 0)
