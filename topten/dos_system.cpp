@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/dos/calls.h"
+#include "support/paths.h"
 #include "topten/dos_stack.h"
 
 namespace topten::system {
@@ -200,8 +201,7 @@ Outcome open_input(const char* path, Input& input)
 // A path's directory ends at its last backslash, slash or drive colon.
 std::size_t directory_part(std::string_view path)
 {
-    std::size_t separator = path.find_last_of("\\/:");
-    return separator == std::string_view::npos ? 0 : separator + 1;
+    return rostrum::directory_length(path, std::string_view{"\\/:"});
 }
 
 // Beside the listing in the program's heap of 28 KiB (topten/dos_main.cpp).

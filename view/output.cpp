@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/paths.h"
 #include "view/failure.h"
 
 namespace rostrum::view {
@@ -102,10 +103,10 @@ std::string target_of(const std::string& path, struct stat& found, bool& exists)
 
 std::string directory_of(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    std::size_t length = rostrum::directory_length(std::string_view{path}, std::string_view{"/"});
+    if (length == 0)
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return length == 1 ? "/" : path.substr(0, length - 1);
 }
 
 mode_t new_file_mode()
