@@ -17,10 +17,11 @@ namespace {
 
 // In the child of vfork: the found dispositions and signal mask back, the
 // standard error asked for, then the interpreter, or the reason it could
-// not be started, written to the program through the report pipe. Only the signals the run ignores need
-// putting back: the exec itself puts a caught signal back to its default,
-// which is what was found, and one found ignored was left ignored. A
-// caught signal taken before the exec ends the child (see on_termination).
+// not be started, written to the program through the report pipe. Only
+// the signals the run ignores need putting back: the exec itself puts a
+// caught signal back to its default, which is what was found, and one
+// found ignored was left ignored. A caught signal taken before the exec
+// ends the child (see on_termination).
 [[noreturn]] void become_interpreter(const char* path, char* const* arguments, const sigset_t& mask,
                                      int errors, int report)
 {
