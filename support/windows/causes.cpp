@@ -12,8 +12,9 @@ namespace rostrum {
 
 namespace {
 
+// Every value here is below 65,536: two bytes each keep the table small.
 struct ErrorCause {
-    std::uint32_t error;
+    std::uint16_t error;
     Cause cause;
 };
 

@@ -134,7 +134,7 @@ TEST(WindowsCauses, EveryErrorValueGivesItsCause)
                           << ", not " << static_cast<int>(expected_cause(error));
     }
     EXPECT_EQ(wrong, 0u);
-    for (std::uint32_t error : {0x10000u, 0x80070005u, 0xC0000022u, 0xFFFFFFFFu})
+    for (std::uint32_t error : {0x10000u, 0x10035u, 0x80070005u, 0xC0000022u, 0xFFFFFFFFu})
         EXPECT_EQ(cause_of_error(error), Cause::other) << error;
 }
 
