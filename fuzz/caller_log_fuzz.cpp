@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "topten/ranking.h"
+#include "topten/dates.h"
+#include "topten/log_line.h"
+#include "topten/tally.h"
 
 namespace {
 

@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "topten/dates.h"
+#include "topten/escape.h"
 #include "topten/lines.h"
-#include "topten/ranking.h"
+#include "topten/listing_format.h"
+#include "topten/log_line.h"
+#include "topten/names.h"
 #include "topten/system.h"
+#include "topten/tally.h"
 
 namespace topten {
 
