@@ -31,7 +31,8 @@ Result run_nightly(const WineBoard& board, const Night& night)
 {
     board.write("ROSTRUM.EXE", read_file(ROSTRUM_EXE));
     std::string script = board.root() + "/nightly.bat";
-    std::ofstream(script, std::ios::binary) << read_file(std::string(ROSTRUM_EXAMPLES) + "/nightly.bat");
+    std::ofstream(script, std::ios::binary)
+        << read_file(std::string(ROSTRUM_EXAMPLES) + "/nightly.bat");
     chmod(script.c_str(), 0644);
     WineRun nightly;
     nightly.program = "cmd";
@@ -114,7 +115,8 @@ TEST(Recipe, AFailedNightOnAConsoleWaitsForNoKey)
 // today's (or, across midnight, the next day's), in any system language.
 bool is_dated_line(const std::string& line, const std::string& today, const std::string& after)
 {
-    static const std::regex form(R"(^(\d{4}-\d{2}-\d{2}) ([01]\d|2[0-3]):[0-5]\d:[0-5]\d nightly: .*\r$)");
+    static const std::regex form(
+        R"(^(\d{4}-\d{2}-\d{2}) ([01]\d|2[0-3]):[0-5]\d:[0-5]\d nightly: .*\r$)");
     std::smatch match;
     return std::regex_match(line, match, form) && (match[1] == today || match[1] == after);
 }
