@@ -1,5 +1,5 @@
 #!/bin/sh
-# nightly.sh WORK_DIR BULLETIN_DIR BOARD_NAME
+# nightly.sh [--also FORMAT[,FORMAT...]] WORK_DIR BULLETIN_DIR BOARD_NAME
 #
 # The board's nightly bulletin, for cron: runs rostrum in WORK_DIR and
 # publishes the TOPTEN.TXT it made to BULLETIN_DIR only when rostrum ends
@@ -7,19 +7,58 @@
 # bulletin: the lister's redirection empties TOPTEN.TXT before the lister
 # runs, so a bulletin made in place would be lost with the night.
 #
+# --also makes the bulletin's other forms too, with rostrum-view, in
+# WORK_DIR first: ansi TOPTEN.ANS, text TOPTEN.ASC, html TOPTEN.HTML, png
+# TOPTEN.PNG. They are published beside TOPTEN.TXT, and only when the
+# night succeeded and every form asked for was made; otherwise every
+# published file stays as it was.
+#
 # rostrum's own output (the banner, any report) comes first; the script
 # then writes one dated line on how the night went. Exit status 0 when the
 # bulletin was published, 1 when not, 2 when the arguments are refused:
 # WORK_DIR and BULLETIN_DIR must be two directories, since rostrum empties
 # the TOPTEN.TXT of the directory it runs in.
 set -u
-if [ $# -ne 3 ]; then
-    echo "usage: nightly.sh WORK_DIR BULLETIN_DIR BOARD_NAME" >&2
+usage() {
+    echo "usage: nightly.sh [--also FORMAT[,FORMAT...]] WORK_DIR BULLETIN_DIR BOARD_NAME" >&2
+    echo "FORMAT is ansi, text, html or png" >&2
     exit 2
-fi
+}
+
+# The file each form is published as.
+file_of() {
+    case $1 in
+    ansi) echo TOPTEN.ANS ;;
+    text) echo TOPTEN.ASC ;;
+    html) echo TOPTEN.HTML ;;
+    png) echo TOPTEN.PNG ;;
+    *) return 1 ;;
+    esac
+}
+
+also=""
+case ${1-} in
+--also)
+    [ $# -ge 2 ] || usage
+    also=$2
+    shift 2
+    ;;
+--also=*)
+    also=${1#--also=}
+    shift
+    ;;
+esac
+[ $# -eq 3 ] || usage
 work=$1
 bulletins=$2
 board=$3
+formats=$(echo "$also" | tr ',' ' ')
+for format in $formats; do
+    if ! file_of "$format" >/dev/null; then
+        echo "nightly.sh: --also takes ansi, text, html or png, not \"$format\"" >&2
+        usage
+    fi
+done
 
 log() {
     echo "$(date '+%Y-%m-%d %H:%M:%S') nightly: $*"
@@ -48,17 +87,50 @@ if [ "$status" -ne 0 ]; then
     log "rostrum failed (exit status $status); the published bulletin stays as it was"
     exit 1
 fi
-# Copied beside the published bulletin, flushed to the disk and renamed
-# over it, so that the board never shows half a bulletin, not even after a
-# power cut; the directory is flushed after the rename so that the new
-# name lasts. A directory that cannot be flushed still has the bulletin.
-new="$bulletins/.TOPTEN.TXT.new"
-rm -f "$new"
-if cp TOPTEN.TXT "$new" && sync "$new" && mv -f "$new" "$bulletins/TOPTEN.TXT"; then
-    sync "$bulletins" 2>/dev/null || true
+
+# Every form is made before anything is published.
+published=TOPTEN.TXT
+for format in $formats; do
+    file=$(file_of "$format")
+    if ! rostrum-view --format="$format" --output="$file" TOPTEN.TXT; then
+        log "cannot make the $format form ($file); the published bulletin and its forms stay as they were"
+        exit 1
+    fi
+    case " $published " in
+    *" $file "*) ;;
+    *) published="$published $file" ;;
+    esac
+done
+
+# Each file is copied beside the published one and flushed to the disk;
+# only once every copy is there are they renamed over the published ones,
+# so that the board never shows half a bulletin, nor one night's bulletin
+# beside another night's forms, not even after a power cut. The directory
+# is flushed after the renames so that the new names last. A directory
+# that cannot be flushed still has the files.
+staged=""
+for file in $published; do
+    new="$bulletins/.$file.new"
+    rm -f "$new"
+    if [ -d "$bulletins/$file" ] || ! cp "$file" "$new" || ! sync "$new"; then
+        # shellcheck disable=SC2086 # a list of names without blanks
+        rm -f "$new" $staged
+        log "cannot publish to $bulletins; the published bulletin and its forms stay as they were"
+        exit 1
+    fi
+    staged="$staged $new"
+done
+for file in $published; do
+    if ! mv -f "$bulletins/.$file.new" "$bulletins/$file"; then
+        # shellcheck disable=SC2086 # a list of names without blanks
+        rm -f $staged
+        log "cannot publish $file to $bulletins; the files before it in \"$published\" were published"
+        exit 1
+    fi
+done
+sync "$bulletins" 2>/dev/null || true
+if [ "$published" = TOPTEN.TXT ]; then
     log "bulletin published to $bulletins/TOPTEN.TXT"
 else
-    rm -f "$new"
-    log "cannot publish to $bulletins; the published bulletin stays as it was"
-    exit 1
+    log "bulletin published to $bulletins/TOPTEN.TXT, with${published#TOPTEN.TXT}"
 fi

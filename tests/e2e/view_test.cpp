@@ -2,9 +2,11 @@
 // read back and measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iconv.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -141,9 +143,12 @@ TEST(Preview, Options)
         std::string output_starts;
         std::string errors_start;
     };
-    const std::string usage = "\nUsage: rostrum-view [--color=WHEN] [FILE]  (--help tells more)\n";
+    const std::string usage =
+        "\nUsage: rostrum-view [--format=FORMAT] [--output=FILE | -o FILE] [--color=WHEN] [FILE]"
+        "  (--help tells more)\n";
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: rostrum-view [--color=WHEN] [FILE]\n", ""},
+        {{"--help"}, 0,
+         "Usage: rostrum-view [--format=FORMAT] [--output=FILE | -o FILE] [--color=WHEN] [FILE]\n", ""},
         {{"--version"}, 0,
          "rostrum-view 0.50\n"
          "Copyright (c) 2026 The ROSTRUM authors\n"
@@ -159,9 +164,19 @@ TEST(Preview, Options)
          "rostrum-view: --color takes auto, always or never, not \"sometimes\"" + usage},
         {{"--colour"}, 1, "", "rostrum-view: unknown option --colour" + usage},
         {{"named", "-"}, 1, "", "rostrum-view: one file at most" + usage},
+        {{"--format=text"}, 0, "RED\r\n", ""},
+        {{"--format", "text", "named"}, 0, "NAMED\r\n", ""},
+        {{"--format=pdf"}, 1, "",
+         "rostrum-view: --format takes terminal, ansi, text, html or png, not \"pdf\"" + usage},
+        {{"--format"}, 1, "", "rostrum-view: --format needs a value" + usage},
+        {{"-o"}, 1, "", "rostrum-view: -o needs a value" + usage},
+        {{"--output="}, 1, "", "rostrum-view: --output needs a file name" + usage},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+        std::string trace = "(none)";
+        for (std::size_t i = 0; i < c.arguments.size(); ++i)
+            trace = (i == 0 ? "" : trace + " ") + c.arguments[i];
+        SCOPED_TRACE(trace);
         Board board;
         board.write("input", "\\rdRED\r\n");
         board.write("named", "NAMED\r\n");
@@ -179,7 +194,7 @@ TEST(Preview, Options)
 }
 
 const std::string coloured_input = "\\rdRED\\gyGREY\\xx\\dg\r\n";
-const std::string in_colour = "\x1b[0;31mRED\x1b[0;37mGREY\\xx\x1b[0;90m\r\n\x1b[0m";
+const std::string in_colour = "\x1b[0;31;40mRED\x1b[0;37;40mGREY\\xx\x1b[0;90;40m\r\n\x1b[0m";
 const std::string without_colour = "REDGREY\\xx\r\n";
 
 TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
@@ -234,10 +249,12 @@ TEST(Preview, ColourOnlyOnATerminalOrWhenAsked)
 
 TEST(Preview, TheCharacterSetFollowsTheLocale)
 {
-    // Box drawing, shades, a block and a guillemet.
-    const std::string bytes = "\xD5\xCD\xD1\xB8\xB3\xB0\xB1\xB2\xDB\xAE\r\n";
-    const std::string utf8 = "\u2552\u2550\u2564\u2555\u2502\u2591\u2592\u2593\u2588\u00AB\r\n";
-    const std::string ascii = "+=++|.:##<<\r\n";
+    // Box drawing, shades, a block, a guillemet, and the letters of a
+    // caller's name that plain ASCII lacks: their bases, not "?".
+    const std::string bytes = "\xD5\xCD\xD1\xB8\xB3\xB0\xB1\xB2\xDB\xAE \x90\x81\xA4\x91\xA5\xE1\r\n";
+    const std::string utf8 =
+        "\u2552\u2550\u2564\u2555\u2502\u2591\u2592\u2593\u2588\u00AB \u00C9\u00FC\u00F1\u00E6\u00D1\u00DF\r\n";
+    const std::string ascii = "+=++|.:##<< EunaeNss\r\n";
     struct Case {
         std::vector<std::string> environment;
         std::string output;
@@ -401,6 +418,54 @@ TEST(Preview, NoByteOfANameIsAControlInAnyCharacterSet)
     }
 }
 
+TEST(Preview, ColourIsPaintedOnBlack)
+{
+    // On a light terminal the shades would wash out: every colour the
+    // preview sets, the grey of the heading line before the first colour
+    // code too, is on black, and the end puts the terminal back.
+    Board board;
+    Result result = run(board, view({"--color=always", std::string(ROSTRUM_FIXTURES) + "/bulletin_mud_flats.bin"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output.starts_with("\x1b[0;37;40mMUD FLATS BBS Top Ten Callers: \r\n")) << result.output;
+    EXPECT_TRUE(result.output.ends_with("\r\n\x1b[0m")) << result.output;
+    const std::vector<std::string> painted = {"\x1b[0;37;40m", "\x1b[0;31;40m", "\x1b[0;32;40m",
+                                              "\x1b[0;36;40m", "\x1b[0;90;40m"};
+    for (std::size_t at = 0; (at = result.output.find('\x1b', at)) != std::string::npos; ++at) {
+        std::size_t end = result.output.find('m', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string sequence = result.output.substr(at, end + 1 - at);
+        bool known = std::find(painted.begin(), painted.end(), sequence) != painted.end() ||
+                     (sequence == "\x1b[0m" && end + 1 == result.output.size());
+        EXPECT_TRUE(known) << "at byte " << at << ": " << sequence.substr(1);
+    }
+}
+
+TEST(Preview, EveryPrintableByteIsTheCharacterOfCodePage437)
+{
+    // The preview's table of what a PC screen shows (which the web page
+    // uses too) against the system's own code page 437 converter.
+    std::string bytes;
+    for (int byte = 0x20; byte <= 0xFF; ++byte)
+        if (byte != 0x7F)
+            bytes += static_cast<char>(byte);
+    iconv_t converter = iconv_open("UTF-8", "CP437");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string expected(bytes.size() * 4, '\0');
+    char* in = bytes.data();
+    std::size_t in_left = bytes.size();
+    char* out = expected.data();
+    std::size_t out_left = expected.size();
+    ASSERT_NE(iconv(converter, &in, &in_left, &out, &out_left), static_cast<std::size_t>(-1));
+    iconv_close(converter);
+    expected.resize(expected.size() - out_left);
+
+    Board board;
+    board.write("TOPTEN.TXT", bytes + "\r\n");
+    Result result = run(board, view({"TOPTEN.TXT"}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, expected + "\r\n");
+}
+
 TEST(Preview, ANulByteShowsAsABlank)
 {
     Board board;
@@ -418,7 +483,7 @@ TEST(Preview, ACraftedNameCannotCommandTheTerminal)
     Result result = run(board, view({"--color=always", "TOPTEN.TXT"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output,
-              "\x1b[0;37mEVE\u2190]0;owned\u2022\u2190[2J\u25D8\r\n\x1b[0m");
+              "\x1b[0;37;40mEVE\u2190]0;owned\u2022\u2190[2J\u25D8\r\n\x1b[0m");
 }
 
 }  // namespace
