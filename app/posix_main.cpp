@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/run.h"
+#include "app/version.h"
 #include "support/posix/platform.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr std::string_view usage =
     "  --version   show the version and exit (as the only argument)\n";
 
 constexpr std::string_view version =
-    "rostrum 0.50\n"
+    "rostrum " ROSTRUM_VERSION "\n"
     "Copyright (c) 2026 The ROSTRUM authors\n"
     "License MIT: see the LICENSE file that comes with it.\n"
     "This is free software: you are free to change and redistribute it.\n"

@@ -7,15 +7,22 @@ cmake --install "$1" --prefix "$prefix" >/dev/null
 status=0
 for program in rostrum topten rostrum-view; do
     [ -x "$prefix/bin/$program" ] || { echo "missing: bin/$program"; status=1; }
-    page="$prefix/share/man/man1/$program.1"
-    if [ ! -f "$page" ] || ! head -n 1 "$page" | grep -q '^\.TH '; then
-        echo "missing or not a manual page: share/man/man1/$program.1"
+    page="$prefix/share/man/man1/$program.1.gz"
+    if [ ! -f "$page" ] || ! gzip -dc "$page" | head -n 1 | grep -q '^\.TH '; then
+        echo "missing or not a compressed manual page: share/man/man1/$program.1.gz"
         status=1
     fi
 done
 [ -x "$prefix/share/doc/rostrum/examples/nightly.sh" ] ||
     { echo "missing: share/doc/rostrum/examples/nightly.sh"; status=1; }
-[ -f "$prefix/share/doc/rostrum/LICENSE" ] || { echo "missing: share/doc/rostrum/LICENSE"; status=1; }
+for file in examples/CALLERS.LOG examples/TOPTEN.EXC copyright changelog.gz; do
+    [ -s "$prefix/share/doc/rostrum/$file" ] || { echo "missing: share/doc/rostrum/$file"; status=1; }
+done
+# The ZIPs' contents go only into the ZIPs, the lintian overrides only into
+# the Debian package.
+for stray in ROSTRUM.COM FILE_ID.DIZ README.TXT share/lintian; do
+    [ -e "$prefix/$stray" ] && { echo "installed, but only a package should hold it: $stray"; status=1; }
+done
 if grep -q '^ROSTRUM_DOS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
     if ! cmp -s "$1/dos/ROSTRUM.COM" "$prefix/share/rostrum/ROSTRUM.COM"; then
         echo "missing or not the built one: share/rostrum/ROSTRUM.COM"
@@ -34,5 +41,5 @@ if grep -q '^ROSTRUM_WINDOWS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
     done
 fi
 [ $status -eq 0 ] &&
-    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the licence, and ROSTRUM.COM with ROSTRUM.TXT and NIGHTLY.BAT, ROSTRUM.EXE and TOPTEN.EXE where they are built"
+    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the sample log, the licence and the changelog, and ROSTRUM.COM with ROSTRUM.TXT and NIGHTLY.BAT, ROSTRUM.EXE and TOPTEN.EXE where they are built"
 exit $status

@@ -15,12 +15,13 @@ chmod 755 "$work" "$work/bin"
 chmod 777 "$work/log"
 called="$work/log/called"
 
-# Packages named in $work/missing (one a line) are not installed, and the
-# arm64 architecture is there unless $work/no-arm64 exists.
+# Packages named in $work/missing (one a line) are not installed (none is
+# when it holds "(all)"), and the arm64 architecture is there unless
+# $work/no-arm64 exists.
 cat > "$work/bin/dpkg-query" <<EOF
 #!/bin/sh
 for package; do :; done
-if grep -qx "\$package" "$work/missing"; then
+if grep -qxF -e "\$package" -e '(all)' "$work/missing"; then
     exit 1
 fi
 echo "install ok installed"
@@ -68,18 +69,44 @@ check() {
     fi
 }
 as_user=""
-nothing="install-deps: nothing to install: every package the builds and tests use is there"
+nothing="install-deps: nothing to install: every package"
 
-check "nothing missing" "" no "$nothing"
-check "nothing missing, asked for arm64 too" "" no "$nothing" --arm64
+check "nothing missing" "" no "$nothing the Linux build and the demo need is there"
+check "nothing missing, asked for the tests" "" no "$nothing the builds and every test need is there" --tests
+check "nothing missing, asked for arm64 too" "" no \
+    "$nothing the builds, every test and the arm64 cross build need is there" --arm64 --tests
 check "two missing, only said" "nasm wine64" no \
-    "install-deps: would install: nasm wine64" --dry-run
-check "the arm64 libraries are not wanted without --arm64" "libc6-dev:arm64 lld" yes "$nothing" -n
+    "install-deps: would install: nasm wine64" --dry-run --tests
+check "what only the tests use is not wanted for the demo" "nasm wine64 lintian" no \
+    "$nothing the Linux build and the demo need is there" --dry-run
+check "the arm64 libraries are not wanted without --arm64" "libc6-dev:arm64 lld" yes \
+    "$nothing the builds and every test need is there" -n --tests
 check "the arm64 architecture and libraries, with --arm64" "lld libc6-dev:arm64 libstdc++6:arm64" yes \
     "install-deps: would install: lld; the arm64 architecture (dpkg --add-architecture arm64); libc6-dev:arm64 libstdc++6:arm64" \
     --arm64 --dry-run
 check "the arm64 libraries alone" "libgtest-dev:arm64" no \
     "install-deps: would install: libgtest-dev:arm64" --dry-run --arm64
+
+# On a machine that has none of them: the demo's set is the Linux build's
+# alone, and the tests' set adds what each platform's tests, the browser's,
+# the Debian package's and qemu's need, every package once.
+demo_set="cmake g++ libncurses-dev libgtest-dev libansilove-dev"
+check "the demo's set" "(all)" no "install-deps: would install: $demo_set" --dry-run
+echo "(all)" > "$work/missing"
+rm -f "$work/no-arm64"
+tests_set=$(PATH="$work/bin:/usr/bin:/bin" "$script" --dry-run --tests </dev/null 2>&1)
+case $tests_set in
+"install-deps: would install: $demo_set "*) ;;
+*) echo "FAIL: the tests' set does not begin with the demo's: $tests_set"; status=1 ;;
+esac
+for package in ncurses-bin groff tmux strace locales qemu-user-static nasm dosbox mtools dosfstools \
+    g++-multilib g++-mingw-w64-x86-64-posix googletest wine wine64 ansilove chromium \
+    dpkg-dev file lintian; do
+    echo " ${tests_set#*: would install: } " | grep -q " $package " ||
+        { echo "FAIL: the tests' set lacks $package: $tests_set"; status=1; }
+done
+repeated=$(echo "${tests_set#*: would install: }" | tr ' ' '\n' | sort | uniq -d)
+[ -z "$repeated" ] || { echo "FAIL: the tests' set names twice: $repeated"; status=1; }
 
 # Neither root nor a sudo that may be used: it says what it would install
 # and how, and the build goes on.
@@ -94,7 +121,7 @@ fi
 if [ "$as_user" != skip ]; then
     check "not root and no sudo" "dosbox" no \
         "install-deps: would install: dosbox
-install-deps: run it as root, or where sudo may be used, to install them; the build leaves out what needs them and says so"
+install-deps: run it as root, or where sudo may be used, to install them; the build leaves out what needs them and says so" --tests
 fi
 
 [ $status = 0 ] && echo "tools/install-deps says what is missing and installs nothing when it may not"

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "topten/dates.h"
 #include "topten/escape.h"
 #include "topten/lines.h"
@@ -40,7 +41,7 @@ constexpr std::string_view usage_text =
     "  --version  show the version and exit\n";
 
 constexpr std::string_view version_text =
-    "topten 0.50\n"
+    "topten " ROSTRUM_VERSION "\n"
     "Copyright (c) 2026 The ROSTRUM authors\n"
     "License MIT: see the LICENSE file that comes with it.\n"
     "This is free software: you are free to change and redistribute it.\n"

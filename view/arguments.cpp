@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/version.h"
 #include "view/failure.h"
 #include "view/output.h"
 
@@ -39,7 +40,7 @@ constexpr std::string_view usage =
     "read, is empty, cannot be written, or the arguments are wrong.\n";
 
 constexpr std::string_view version =
-    "rostrum-view 0.50\n"
+    "rostrum-view " ROSTRUM_VERSION "\n"
     "Copyright (c) 2026 The ROSTRUM authors\n"
     "License MIT: see the LICENSE file that comes with it.\n"
     "This is free software: you are free to change and redistribute it.\n"

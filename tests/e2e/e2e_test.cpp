@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "harness.h"
 
 namespace rostrum::e2e {
@@ -47,7 +48,7 @@ TEST(CompleteRun, TheArgumentsMakeTheBoardTitle)
 
 // The name and version, then the copyright, the licence and its warranty.
 const std::string version_text =
-    "rostrum 0.50\n"
+    "rostrum " ROSTRUM_VERSION "\n"
     "Copyright (c) 2026 The ROSTRUM authors\n"
     "License MIT: see the LICENSE file that comes with it.\n"
     "This is free software: you are free to change and redistribute it.\n"

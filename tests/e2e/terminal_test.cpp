@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/version.h"
 #include "harness.h"
 
 namespace rostrum::e2e {
@@ -52,7 +53,7 @@ TEST(Terminal, HelpAndVersionDrawNothing)
         options.arguments = {option};
         Terminal terminal(board, options);
         EXPECT_EQ(terminal.finish(), 0);
-        EXPECT_TRUE(terminal.shown.starts_with(option[2] == 'h' ? "Usage: rostrum" : "rostrum 0.50\n"))
+        EXPECT_TRUE(terminal.shown.starts_with(option[2] == 'h' ? "Usage: rostrum" : "rostrum " ROSTRUM_VERSION "\n"))
             << terminal.shown;
         EXPECT_EQ(terminal.shown.find('\x1b'), std::string::npos);
         EXPECT_EQ(terminal.shown.find('<'), std::string::npos);  // no sequence of the test terminal

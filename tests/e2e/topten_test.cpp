@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/version.h"
 #include "harness.h"
 
 namespace rostrum::e2e {
@@ -183,7 +184,7 @@ TEST(Topten, HelpAndVersion)
     const Case cases[] = {
         {{"--help"}, 0, "Usage: topten c<N> <DAYS>\n", ""},
         {{"--version"}, 0,
-         "topten 0.50\n"
+         "topten " ROSTRUM_VERSION "\n"
          "Copyright (c) 2026 The ROSTRUM authors\n"
          "License MIT: see the LICENSE file that comes with it.\n"
          "This is free software: you are free to change and redistribute it.\n"

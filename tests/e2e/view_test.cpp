@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/version.h"
 #include "harness.h"
 
 namespace rostrum::e2e {
@@ -150,7 +151,7 @@ TEST(Preview, Options)
         {{"--help"}, 0,
          "Usage: rostrum-view [--format=FORMAT] [--output=FILE | -o FILE] [--color=WHEN] [FILE]\n", ""},
         {{"--version"}, 0,
-         "rostrum-view 0.50\n"
+         "rostrum-view " ROSTRUM_VERSION "\n"
          "Copyright (c) 2026 The ROSTRUM authors\n"
          "License MIT: see the LICENSE file that comes with it.\n"
          "This is free software: you are free to change and redistribute it.\n"

@@ -1,0 +1,56 @@
+# README.TXT of the Windows ZIP: the parts of README.md marked for it
+# (each between "<!-- windows-readme -->" and "<!-- /windows-readme -->",
+# on lines of their own), as plain text with CR LF line ends, under a
+# title with the version. The guide's text is kept once, in README.md.
+#
+#     cmake -DREADME=README.md -DOUTPUT=README.TXT -DVERSION=X.YY -P windows_readme.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ "${README}" markdown)
+string(REPLACE "\r\n" "\n" markdown "${markdown}")
+set(begin_mark "<!-- windows-readme -->\n")
+set(end_mark "<!-- /windows-readme -->\n")
+string(LENGTH "${begin_mark}" begin_length)
+string(LENGTH "${end_mark}" end_length)
+
+set(text "")
+while(TRUE)
+  string(FIND "${markdown}" "${begin_mark}" begin)
+  if(begin EQUAL -1)
+    break()
+  endif()
+  math(EXPR begin "${begin} + ${begin_length}")
+  string(SUBSTRING "${markdown}" ${begin} -1 markdown)
+  string(FIND "${markdown}" "${end_mark}" end)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "${README}: a part marked for README.TXT has no \"<!-- /windows-readme -->\" line")
+  endif()
+  string(SUBSTRING "${markdown}" 0 ${end} part)
+  string(STRIP "${part}" part)
+  string(APPEND text "${part}\n\n")
+  math(EXPR end "${end} + ${end_length}")
+  string(SUBSTRING "${markdown}" ${end} -1 markdown)
+endwhile()
+if(text STREQUAL "")
+  message(FATAL_ERROR "${README} marks no part for README.TXT (\"<!-- windows-readme -->\" lines)")
+endif()
+
+# Markdown's marks go; a heading is underlined.
+string(REGEX REPLACE "\\*\\*([^*]+)\\*\\*" "\\1" text "${text}")
+string(REGEX REPLACE "`([^`]*)`" "\\1" text "${text}")
+string(REGEX REPLACE "\\[([^]\n]*)\\]\\(([^)\n]*)\\)" "\\1 (\\2)" text "${text}")
+set(text "\n${text}")
+while(text MATCHES "\n#+ ([^\n]*)\n")
+  set(heading "${CMAKE_MATCH_0}")
+  set(title "${CMAKE_MATCH_1}")
+  string(LENGTH "${title}" length)
+  string(REPEAT "-" ${length} rule)
+  string(REPLACE "${heading}" "\n${title}\n${rule}\n" text "${text}")
+endwhile()
+string(STRIP "${text}" text)
+
+set(title "ROSTRUM ${VERSION} for Windows")
+string(LENGTH "${title}" length)
+string(REPEAT "=" ${length} rule)
+set(text "${title}\n${rule}\n\n${text}\n\nROSTRUM is free software under the MIT licence: see LICENSE.TXT.\n")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${OUTPUT}" "${text}")
