@@ -8,6 +8,13 @@
 //         an impossible time, no name, another format)
 //     caller_log names LINES LENGTH FILE    LINES calls, each by a caller of
 //         its own, every name LENGTH bytes
+//     caller_log calls LINES CALLERS FILE FORM   the same calls as the
+//         first, each with its time to the minute, in one form: plain
+//         (topten's default form, YYYY-MM-DD HH:MM Name), or logon, a form
+//         that topten reads when declared in TOPTEN_FORMAT as
+//         {MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*}), or us, one read
+//         as {MM}/{DD}/{YY} {hh}:{mm} {NAME}; the malformed lines as in the
+//         first
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +42,11 @@ struct Random {
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 };
 
-std::string date_text(long day)
+struct Date {
+    long year, month, day;
+};
+
+Date civil(long day)
 {
     // Days since 1970-01-01 to a civil date.
     long z = day + 719468;
@@ -47,9 +58,53 @@ std::string date_text(long day)
     long mp = (5 * doy + 2) / 153;
     long d = doy - (153 * mp + 2) / 5 + 1;
     long m = mp < 10 ? mp + 3 : mp - 9;
+    return {y + (m <= 2), m, d};
+}
+
+std::string date_text(long day)
+{
+    Date date = civil(day);
     char text[64];
-    std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", y + (m <= 2), m, d);
+    std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", date.year, date.month, date.day);
     return text;
+}
+
+// How the lines are written: the default form with the time in either
+// form or none, the default form with HH:MM, or the logon form.
+enum class Form { mixed, plain, logon, us };
+
+void write_call(std::FILE* out, Form form, long day, long seconds, int shape, const std::string& name)
+{
+    if (form == Form::logon) {
+        static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        Date date = civil(day);
+        long hour = seconds / 3600;
+        std::fprintf(out, "%s %2ld %04ld %ld:%02ld%c Logon: %s (node %ld)\r\n", months[date.month - 1], date.day,
+                     date.year, hour % 12 == 0 ? 12 : hour % 12, seconds / 60 % 60, hour < 12 ? 'a' : 'p',
+                     name.c_str(), seconds % 4 + 1);
+        return;
+    }
+    if (form == Form::us) {
+        Date date = civil(day);
+        std::fprintf(out, "%02ld/%02ld/%02ld %02ld:%02ld %s\n", date.month, date.day, date.year % 100, seconds / 3600,
+                     seconds / 60 % 60, name.c_str());
+        return;
+    }
+    if (form == Form::plain)
+        shape = 1;
+    switch (shape) {
+    case 0:
+        std::fprintf(out, "%s %02ld:%02ld:%02ld %s\r\n", date_text(day).c_str(), seconds / 3600, seconds / 60 % 60,
+                     seconds % 60, name.c_str());
+        break;
+    case 1:
+        std::fprintf(out, "%s %02ld:%02ld %s\n", date_text(day).c_str(), seconds / 3600, seconds / 60 % 60,
+                     name.c_str());
+        break;
+    default:
+        std::fprintf(out, "%s %s\n", date_text(day).c_str(), name.c_str());
+    }
 }
 
 const char* const first_names[] = {"Nora", "otto", "PEG", "Abe", "bea", "Cal", "Dot", "Eve",
@@ -71,7 +126,7 @@ std::string caller_name(std::size_t n, Random& random)
 const char* const malformed[] = {"2026-02-30 Nobody", "2026-06-01 12:60 Late Caller",
                                  "2026-06-01 12:30:60 Later Caller", "2026-06-01", "06/01/2026 Old Format"};
 
-int board_log(long lines, std::size_t callers, std::FILE* out)
+int board_log(long lines, std::size_t callers, Form form, std::FILE* out)
 {
     Random random;
     std::vector<std::string> names;
@@ -93,18 +148,8 @@ int board_log(long lines, std::size_t callers, std::FILE* out)
             std::lower_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin());
         caller = std::min(caller, callers - 1);
         long seconds = static_cast<long>(random.below(86400));
-        switch (random.below(3)) {
-        case 0:
-            std::fprintf(out, "%s %02ld:%02ld:%02ld %s\r\n", date_text(day).c_str(), seconds / 3600,
-                         seconds / 60 % 60, seconds % 60, names[caller].c_str());
-            break;
-        case 1:
-            std::fprintf(out, "%s %02ld:%02ld %s\n", date_text(day).c_str(), seconds / 3600,
-                         seconds / 60 % 60, names[caller].c_str());
-            break;
-        default:
-            std::fprintf(out, "%s %s\n", date_text(day).c_str(), names[caller].c_str());
-        }
+        int shape = static_cast<int>(random.below(3));
+        write_call(out, form, day, seconds, shape, names[caller]);
     }
     return 0;
 }
@@ -125,8 +170,15 @@ int names_log(long lines, std::size_t length, std::FILE* out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 || (std::strcmp(argv[1], "calls") != 0 && std::strcmp(argv[1], "names") != 0)) {
-        std::fprintf(stderr, "usage: caller_log calls LINES CALLERS FILE | names LINES LENGTH FILE\n");
+    Form form = Form::mixed;
+    if (argc == 6 && std::strcmp(argv[1], "calls") == 0 && std::strcmp(argv[5], "plain") == 0)
+        form = Form::plain;
+    else if (argc == 6 && std::strcmp(argv[1], "calls") == 0 && std::strcmp(argv[5], "logon") == 0)
+        form = Form::logon;
+    else if (argc == 6 && std::strcmp(argv[1], "calls") == 0 && std::strcmp(argv[5], "us") == 0)
+        form = Form::us;
+    else if (argc != 5 || (std::strcmp(argv[1], "calls") != 0 && std::strcmp(argv[1], "names") != 0)) {
+        std::fprintf(stderr, "usage: caller_log calls LINES CALLERS FILE [plain|logon|us] | names LINES LENGTH FILE\n");
         return 2;
     }
     long lines = std::atol(argv[2]);
@@ -136,7 +188,7 @@ int main(int argc, char** argv)
         std::perror(argv[4]);
         return 2;
     }
-    int status = argv[1][0] == 'c' ? board_log(lines, static_cast<std::size_t>(size), out)
+    int status = argv[1][0] == 'c' ? board_log(lines, static_cast<std::size_t>(size), form, out)
                                    : names_log(lines, static_cast<std::size_t>(size), out);
     if (std::fclose(out) != 0) {
         std::perror(argv[4]);

@@ -6,7 +6,12 @@
 #     log and on the log of 1 M callers;
 #   - its peak resident memory on the 1 M-callers log at most 1.5 times the
 #     floor's, and 2 M distinct 27-byte names in at most 200 MiB;
-#   - ahead of the awk one-liner on every log.
+#   - ahead of the awk one-liner on every log;
+#   - with a declared line form (TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm}
+#     {NAME}), its own cost on the 1.1 M-line log at most 3.0 times the
+#     floor's on the same calls in the default form. A second form, whose
+#     name lies amid other text ({MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME}
+#     ({*})), is measured beside it, without a target.
 # Each log's commands run in interleaved rounds (bench/rounds.cpp), in a new
 # random order each round; a command's own cost is the median over the
 # rounds of its time minus that of a shell that does nothing, in the same
@@ -33,6 +38,13 @@ today=20809  # 2026-12-22 as days since 1970-01-01, for the floor
 "$build/bench/caller_log" calls 11000000 30000 calls11.log
 "$build/bench/caller_log" names 1000000 27 names.log
 "$build/bench/caller_log" names 2000000 27 names2.log
+# The same calls as calls.log, each with its time to the minute: in the
+# default form for the floor, and in two declared forms for topten.
+"$build/bench/caller_log" calls 1100000 30000 plain.log plain
+"$build/bench/caller_log" calls 1100000 30000 us.log us
+"$build/bench/caller_log" calls 1100000 30000 logon.log logon
+us_format='{MM}/{DD}/{YY} {hh}:{mm} {NAME}'
+logon_format='{MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})'
 
 # The awk one-liner: the calls in the period by name in capitals, counted,
 # the most first (ties by name).
@@ -57,6 +69,26 @@ compare() {
 compare calls.log 240 2026-04-27 "$rounds"
 compare names.log 0 0000-00-00 "$rounds"
 compare calls11.log 240 2026-04-27 $(((rounds + 2) / 3))
+
+# $1 the log in a declared form, $2 its format: topten over it against the
+# floor over the same calls in the default form. Both forms must give the
+# listing of the default form first.
+compare_declared() {
+    log=$1 format=$2
+    TOPTEN_LOG=plain.log "$build/topten" c10 240 >"$work/plain.listing" 2>/dev/null
+    TOPTEN_LOG=$log TOPTEN_FORMAT=$format "$build/topten" c10 240 >"$work/$log.listing" 2>/dev/null
+    cmp -s "$work/plain.listing" "$work/$log.listing" || { echo "$log: not the listing of its calls"; exit 1; }
+    "$build/bench/rounds" "$rounds" 2 "$work/$log.csv" \
+        -- topten /bin/sh -c "TOPTEN_LOG=$log TOPTEN_FORMAT='$format' exec '$build/topten' c10 240 2>/dev/null" \
+        -- floor /bin/sh -c "exec '$build/bench/topten_floor' plain.log 10 240 $today" \
+        -- shell /bin/sh -c ":" 2>"$work/$log.out"
+    echo
+    echo "$log, TOPTEN_FORMAT=$format, the floor over plain.log: $rounds rounds, ms;"
+    echo "own cost: the median of the differences from the empty shell in each round [95 % interval]"
+    cat "$work/$log.out"
+}
+compare_declared us.log "$us_format"
+compare_declared logon.log "$logon_format"
 
 # Peak resident memory, KiB: the median of 11 runs.
 peak() {
@@ -94,6 +126,14 @@ echo
 for log in calls.log names.log; do
     ratio=$(awk '$1 == "ratio" { print $5 }' "$work/$log.out")
     verdict "$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0) }')" "$log: topten's own cost $ratio times the floor's <= 2.0"
+done
+ratio=$(awk '$1 == "ratio" { print $5 }' "$work/us.log.out")
+verdict "$(awk -v r="$ratio" 'BEGIN { print (r <= 3.0) }')" \
+    "us.log: topten's own cost with the declared form $ratio times the floor's on the same calls <= 3.0"
+echo "        logon.log: $(awk '$1 == "ratio" { print $5 }' "$work/logon.log.out") times the floor's (no target)"
+for log in us.log logon.log; do
+    failed=$(awk '/failed runs/ { n += $NF } END { print n }' "$work/$log.out")
+    verdict "$([ "$failed" = 0 ] && echo 1)" "$log: every run complete ($failed failed)"
 done
 for log in calls.log names.log calls11.log; do
     t=$(figure $log topten 7) a=$(figure $log awk 7)

@@ -1,12 +1,12 @@
 #!/bin/sh
-# Runs ROSTRUM.COM on the sample board in DOSBox, headless: a DOS lister
-# that prints the sample board's caller listing stands in for topten, the
-# board's nightly batch file runs ROSTRUM as examples/dos/NIGHTLY.BAT does
-# (in a work directory, input from NUL, the bulletin published only after
-# exit code 0), and afterwards the screen DOSBox was left with and the
-# published bulletin (through rostrum-view) are shown.
+# Runs ROSTRUM.COM and TOPTEN.COM on the sample board in DOSBox, headless:
+# the board's nightly batch file runs ROSTRUM as examples/dos/NIGHTLY.BAT
+# does (the caller log named in TOPTEN_LOG, in a work directory, input from
+# NUL, the bulletin published only after exit code 0), ROSTRUM runs TOPTEN
+# on the sample board's caller log, and afterwards the screen DOSBox was
+# left with and the published bulletin (through rostrum-view) are shown.
 #
-#     demo-dos.sh ROSTRUM.COM TOPTEN VIEW NASM DOSBOX
+#     demo-dos.sh ROSTRUM.COM TOPTEN.COM VIEW NASM DOSBOX
 set -eu
 com=$1
 topten=$2
@@ -17,19 +17,19 @@ examples=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/rostrum-demo-dos-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 board=$work/board
-mkdir "$board" "$board/WORK" "$board/BULLETIN" "$work/home" "$work/listing"
+mkdir "$board" "$board/WORK" "$board/BULLETIN" "$work/home"
 
-# The lister: the sample caller log ranked as on the morning after its
-# last day, built into a DOS program that prints it.
-cp "$examples/CALLERS.LOG" "$examples/TOPTEN.EXC" "$work/listing/"
-(cd "$work/listing" && TOPTEN_TODAY=2026-12-22 "$topten" c10 240 >LISTING.TXT)
-"$nasm" -f bin -i "$work/listing/" -o "$board/TOPTEN.COM" "$examples/dos/lister.asm"
+# The board: its caller log and the callers left out, ranked as on the
+# morning after the log's last day; the two programs beside each other.
+cp "$examples/CALLERS.LOG" "$examples/TOPTEN.EXC" "$board/"
 "$nasm" -f bin -o "$board/SNAPSHOT.COM" "$examples/dos/snapshot.asm"
 cp "$com" "$board/ROSTRUM.COM"
+cp "$topten" "$board/TOPTEN.COM"
 
 # The nightly batch file, as a board would have it; SNAPSHOT keeps the
 # screen as ROSTRUM left it, in WORK\SCREEN.TXT.
-printf '%s\r\n' '@ECHO OFF' 'SET PATH=C:\;Z:\' 'CD \WORK' \
+printf '%s\r\n' '@ECHO OFF' 'SET PATH=C:\;Z:\' 'SET TOPTEN_LOG=C:\CALLERS.LOG' \
+  'SET TOPTEN_TODAY=2026-12-22' 'CD \WORK' \
   'SNAPSHOT C:\ROSTRUM.COM mud_flats_bbs<NUL' 'IF ERRORLEVEL 1 GOTO FAILED' \
   'COPY /B TOPTEN.TXT C:\BULLETIN\TOPTEN.TXT >NUL' 'ECHO complete>C:\RESULT.TXT' 'GOTO END' \
   ':FAILED' 'ECHO failed>C:\RESULT.TXT' ':END' >"$board/NIGHTLY.BAT"

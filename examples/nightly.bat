@@ -18,6 +18,20 @@ REM
 REM ROSTRUM's input is NUL, so that a failed night on a console nobody
 REM watches does not stop at "Hit any key to return to system". It comes
 REM first: after the name, the blank before it would end the title.
+REM
+REM TOPTEN.EXE reads the caller log that TOPTEN_LOG names. A log in the
+REM board's own form is declared in TOPTEN_FORMAT, or in a FORMAT= line of
+REM TOPTEN.CFG beside the log; the braces need no escaping. The log line,
+REM then its format:
+REM   12/01/26 10:00 Nora Vale                     {MM}/{DD}/{YY} {hh}:{mm} {NAME}
+REM   01.12.2026 22:14:05 Nora Vale                {DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}
+REM   "Vale, Nora",12-01-2026,10:00pm              "{NAME}",{MM}-{DD}-{YYYY},{h}:{mm}{AP}
+REM   Dec  1 2026 9:05a Logon: Nora Vale (node 2)  {MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})
+REM for example, before the night's run:
+REM   SET TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}
+REM OTHER=skip (TOPTEN_OTHER) passes over the log's other events. A log
+REM without a call in the period fails the night, and the published
+REM bulletin stays.
 SETLOCAL EnableExtensions DisableDelayedExpansion
 IF "%~3"=="" GOTO USAGE
 SET "work=%~1"

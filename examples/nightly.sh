@@ -18,6 +18,18 @@
 # bulletin was published, 1 when not, 2 when the arguments are refused:
 # WORK_DIR and BULLETIN_DIR must be two directories, since rostrum empties
 # the TOPTEN.TXT of the directory it runs in.
+#
+# topten reads the caller log that TOPTEN_LOG names. A log whose lines are
+# in the board's own form is declared in topten's TOPTEN_FORMAT, or in a
+# FORMAT= line of TOPTEN.CFG beside the log, which every run then reads
+# alike (topten(1)); the log line, then its format:
+#   12/01/26 10:00 Nora Vale                     {MM}/{DD}/{YY} {hh}:{mm} {NAME}
+#   01.12.2026 22:14:05 Nora Vale                {DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}
+#   "Vale, Nora",12-01-2026,10:00pm              "{NAME}",{MM}-{DD}-{YYYY},{h}:{mm}{AP}
+#   Dec  1 2026 9:05a Logon: Nora Vale (node 2)  {MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})
+# OTHER=skip (TOPTEN_OTHER) passes over the log's other events. A log
+# without a call in the period fails the night, and the published bulletin
+# stays.
 set -u
 usage() {
     echo "usage: nightly.sh [--also FORMAT[,FORMAT...]] WORK_DIR BULLETIN_DIR BOARD_NAME" >&2

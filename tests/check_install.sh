@@ -24,10 +24,12 @@ for stray in ROSTRUM.COM FILE_ID.DIZ README.TXT share/lintian; do
     [ -e "$prefix/$stray" ] && { echo "installed, but only a package should hold it: $stray"; status=1; }
 done
 if grep -q '^ROSTRUM_DOS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
-    if ! cmp -s "$1/dos/ROSTRUM.COM" "$prefix/share/rostrum/ROSTRUM.COM"; then
-        echo "missing or not the built one: share/rostrum/ROSTRUM.COM"
-        status=1
-    fi
+    for program in ROSTRUM.COM TOPTEN.COM; do
+        if ! cmp -s "$1/dos/$program" "$prefix/share/rostrum/$program"; then
+            echo "missing or not the built one: share/rostrum/$program"
+            status=1
+        fi
+    done
     for text in ROSTRUM.TXT NIGHTLY.BAT; do
         [ -s "$prefix/share/rostrum/$text" ] || { echo "missing: share/rostrum/$text"; status=1; }
     done
@@ -41,5 +43,5 @@ if grep -q '^ROSTRUM_WINDOWS_BUILT:INTERNAL=ON$' "$1/CMakeCache.txt"; then
     done
 fi
 [ $status -eq 0 ] &&
-    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the sample log, the licence and the changelog, and ROSTRUM.COM with ROSTRUM.TXT and NIGHTLY.BAT, ROSTRUM.EXE and TOPTEN.EXE where they are built"
+    echo "installed: rostrum, topten, rostrum-view, their manual pages, the nightly script, the sample log, the licence and the changelog, and ROSTRUM.COM and TOPTEN.COM with ROSTRUM.TXT and NIGHTLY.BAT, ROSTRUM.EXE and TOPTEN.EXE where they are built"
 exit $status

@@ -30,9 +30,15 @@ std::optional<Day> parse_date(std::string_view text)
     auto day = number(text.substr(8, 2), 2);
     if (!year || !month || !day)
         return std::nullopt;
-    std::chrono::year_month_day date{std::chrono::year{*year},
-                                     std::chrono::month{static_cast<unsigned>(*month)},
-                                     std::chrono::day{static_cast<unsigned>(*day)}};
+    return day_of(*year, *month, *day);
+}
+
+std::optional<Day> day_of(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}};
     if (!date.ok())
         return std::nullopt;
     return std::chrono::sys_days{date}.time_since_epoch().count();

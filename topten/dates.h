@@ -12,6 +12,9 @@ using Day = long;
 
 // "YYYY-MM-DD" as a day, if it is a real date.
 std::optional<Day> parse_date(std::string_view text);
+// The day of a year, month (1 to 12) and day of the month, if it is a real
+// date.
+std::optional<Day> day_of(int year, int month, int day);
 std::string format_date(Day day);
 
 }  // namespace topten

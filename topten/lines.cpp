@@ -6,15 +6,17 @@ namespace topten {
 
 namespace {
 
-constexpr std::size_t block_size = 64 * 1024;
-// A block, after the start of a line that the last block did not end: at
+// Before a block, the start of a line that the last block did not end: at
 // most the longest line and its CR.
-constexpr std::size_t buffer_size = block_size + longest_line + 1;
+constexpr std::size_t line_start_room = longest_line + 1;
 constexpr char end_of_file_byte = 0x1A;
 
 }  // namespace
 
-LineSource::LineSource(system::Input file) : file_(file), buffer_(new char[buffer_size]) {}
+LineSource::LineSource(system::Input file)
+    : file_(file), block_size_(system::input_block_size()), buffer_(new char[block_size_ + line_start_room])
+{
+}
 
 bool LineSource::next_from_blocks(Line& line)
 {
@@ -56,7 +58,7 @@ void LineSource::fill()
     start_ = 0;
     end_ = kept;
     std::size_t got = 0;
-    outcome_ = system::read_input(file_, buffer_.get() + end_, block_size, got);
+    outcome_ = system::read_input(file_, buffer_.get() + end_, block_size_, got);
     if (!outcome_)
         return;
     if (const void* mark = std::memchr(buffer_.get() + end_, end_of_file_byte, got)) {
@@ -85,7 +87,7 @@ long LineSource::stopped_early()
     bool more = !only_ends(after_mark_, block_end_);
     for (std::size_t got = 1; !more && got > 0;) {
         // What cannot be read after the mark is left unread all the same.
-        if (!system::read_input(file_, buffer_.get(), buffer_size, got))
+        if (!system::read_input(file_, buffer_.get(), block_size_ + line_start_room, got))
             break;
         more = !only_ends(0, got);
     }

@@ -62,6 +62,7 @@ private:
     void fill();
 
     system::Input file_;
+    std::size_t block_size_;
     std::unique_ptr<char[]> buffer_;
     std::size_t start_ = 0;  // what is not handed over yet: [start_, end_)
     std::size_t end_ = 0;

@@ -24,6 +24,11 @@ Outcome open_input(const char*, Input& input)
     return {};
 }
 
+std::size_t input_block_size()
+{
+    return 64 * 1024;
+}
+
 Outcome read_input(Input, char* buffer, std::size_t size, std::size_t& read)
 {
     if (file_at >= fail_at)

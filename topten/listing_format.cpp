@@ -24,8 +24,18 @@ std::string listing_line(std::size_t rank, const Caller* caller)
 
 std::string format_listing(const ListingHeader& header, const std::vector<Caller>& ranked)
 {
+    // The whole listing in one allocation, room for every line: on MS-DOS
+    // the program's heap holds the listing and the ranked names, but not
+    // also the copies a growing string leaves behind.
+    std::size_t room = 128 + header.top * 10;
+    for (const Caller& caller : ranked)
+        room += caller.name.size() + 24;
     std::string listing;
-    auto line = [&listing](const std::string& text) { listing += text + "\r\n"; };
+    listing.reserve(room);
+    auto line = [&listing](const std::string& text) {
+        listing += text;
+        listing += "\r\n";
+    };
     line("Top " + std::to_string(header.top) + " callers of the board");
     line(header.days == 0 ? std::string("All calls on record")
                           : "Last " + std::to_string(header.days) + " days");

@@ -37,6 +37,13 @@ std::optional<int> parse_time(std::string_view text)
     return seconds < 0 ? std::nullopt : std::optional<int>(seconds);
 }
 
+// Whether the field has the form YYYY-MM-DD, a real date or not.
+bool looks_like_date(const char* at, std::size_t size)
+{
+    return size == 10 && at[4] == '-' && at[7] == '-' && two_digits(at) >= 0 && two_digits(at + 2) >= 0 &&
+           two_digits(at + 5) >= 0 && two_digits(at + 8) >= 0;
+}
+
 std::string_view next_field(std::string_view& rest)
 {
     std::size_t start = 0;
@@ -60,7 +67,8 @@ LogLine parse_log_line(std::string_view line)
         return {};
     auto day = parse_date(date_field);
     if (!day)
-        return {std::nullopt, "not a date (YYYY-MM-DD): " + std::string(date_field)};
+        return {std::nullopt, "not a date (YYYY-MM-DD): " + std::string(date_field),
+                !looks_like_date(date_field.data(), date_field.size())};
     Call call;
     call.day = *day;
     std::string_view after_date = rest;
@@ -75,7 +83,7 @@ LogLine parse_log_line(std::string_view line)
     if (name.empty())
         return {std::nullopt, "no caller name"};
     if (has_control(name))
-        return {std::nullopt, "control character in the caller name"};
+        return {std::nullopt, std::string(control_in_name)};
     call.name = fold_name(name);
     return {call, {}};
 }
@@ -112,9 +120,10 @@ LineReading::Kind LineReading::read(std::string_view line)
         const char* field_end = at;
         while (field_end < end && !is_blank(*field_end))
             ++field_end;
-        auto day = parse_date({at, static_cast<std::size_t>(field_end - at)});
+        auto size = static_cast<std::size_t>(field_end - at);
+        auto day = parse_date({at, size});
         if (!day)
-            return Kind::problem;
+            return looks_like_date(at, size) ? Kind::problem : Kind::other;
         std::memcpy(last_date_, at, date_size);
         day_ = last_date_day_ = *day;
         have_last_date_ = true;

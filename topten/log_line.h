@@ -12,12 +12,19 @@
 
 namespace topten {
 
+// What a line of the log is, as the whole log's reading tells it: blank;
+// not a call at all (another event, in a log that mixes them); a call that
+// cannot be read; a call outside the period; or a call in it.
+enum class LineKind { blank, other, problem, outside, call };
+
 // One line of the caller log (without its line end): a date, optionally
 // a time, then the caller's name. Gives the call, or the reason the line
-// cannot be read. A blank line gives neither.
+// cannot be read. A blank line gives neither. A line whose first field
+// does not even have the form of a date is not a call at all (other).
 struct LogLine {
     std::optional<Call> call;
     std::string problem;
+    bool other = false;
 };
 LogLine parse_log_line(std::string_view line);
 
@@ -26,7 +33,7 @@ LogLine parse_log_line(std::string_view line);
 // A line that cannot be read is only marked so; parse_log_line says why.
 class LineReading {
 public:
-    enum class Kind { blank, problem, outside, call };
+    using Kind = LineKind;
 
     // The period, first and last day included.
     LineReading(Day first, Day last);

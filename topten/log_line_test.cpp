@@ -16,6 +16,7 @@ struct LineCase {
     int seconds;
     std::string name;
     std::string problem;
+    bool other = false;  // not a call line at all
 };
 
 const LineCase line_cases[] = {
@@ -30,7 +31,10 @@ const LineCase line_cases[] = {
     {"", "", 0, "", ""},
     {"   \t", "", 0, "", ""},
     {"2026-13-01 X", "", 0, "", "not a date (YYYY-MM-DD): 2026-13-01"},
-    {"yesterday X", "", 0, "", "not a date (YYYY-MM-DD): yesterday"},
+    {"yesterday X", "", 0, "", "not a date (YYYY-MM-DD): yesterday", true},
+    {"2026-1-01 X", "", 0, "", "not a date (YYYY-MM-DD): 2026-1-01", true},
+    {"*** 2026-12-01 board restarted", "", 0, "", "not a date (YYYY-MM-DD): ***", true},
+    {"2026-00-01 X", "", 0, "", "not a date (YYYY-MM-DD): 2026-00-01"},
     {"2026-12-01 24:00 X", "", 0, "", "not a time (HH:MM or HH:MM:SS): 24:00"},
     {"2026-12-01 12:60 X", "", 0, "", "not a time (HH:MM or HH:MM:SS): 12:60"},
     {"2026-12-01 12:30:60 X", "", 0, "", "not a time (HH:MM or HH:MM:SS): 12:30:60"},
@@ -38,6 +42,13 @@ const LineCase line_cases[] = {
     {"2026-12-01 12:00", "", 0, "", "no caller name"},
     {"2026-12-01", "", 0, "", "no caller name"},
     {"2026-12-01 A\x1A" "B", "", 0, "", "control character in the caller name"},
+    // A tab in a name is a blank, in a name of any length: the fold goes
+    // eight bytes at a time, the last eight overlapping the eight before.
+    {"2026-12-01 A\tb", "2026-12-01", 0, "A B", ""},
+    {"2026-12-01 10:00\tnora\tvale\t", "2026-12-01", 36000, "NORA VALE", ""},
+    {"2026-12-01 nora\t\tvale smith", "2026-12-01", 0, "NORA  VALE SMITH", ""},
+    {"2026-12-01 abcdefg\th", "2026-12-01", 0, "ABCDEFG H", ""},
+    {"2026-12-01 abcdefgh\tijklmnopq\trs", "2026-12-01", 0, "ABCDEFGH IJKLMNOPQ RS", ""},
 };
 
 TEST(ParseLogLine, ReadsDateTimeAndName)
@@ -46,6 +57,7 @@ TEST(ParseLogLine, ReadsDateTimeAndName)
         SCOPED_TRACE(line_case.line);
         LogLine parsed = parse_log_line(line_case.line);
         EXPECT_EQ(parsed.problem, line_case.problem);
+        EXPECT_EQ(parsed.other, line_case.other);
         ASSERT_EQ(parsed.call.has_value(), !line_case.date.empty());
         if (parsed.call) {
             EXPECT_EQ(format_date(parsed.call->day), line_case.date);
@@ -63,6 +75,8 @@ std::string fast_verdict(LineReading& reading, std::string_view line)
     switch (reading.read(line)) {
     case LineReading::Kind::blank:
         return "blank";
+    case LineReading::Kind::other:
+        return "other";
     case LineReading::Kind::problem:
         return "problem";
     case LineReading::Kind::outside:
@@ -81,6 +95,8 @@ std::string fast_verdict(LineReading& reading, std::string_view line)
 std::string slow_verdict(std::string_view line, bool in_period)
 {
     LogLine parsed = parse_log_line(line);
+    if (parsed.other)
+        return "other";
     if (!parsed.problem.empty())
         return "problem";
     if (!parsed.call)

@@ -16,12 +16,17 @@ namespace topten {
 // Names are compared without regard to case, and shown in capitals: a to
 // z, and the code page 437 letters that have capitals (\x87 c cedilla,
 // \x81 u, \x82 e, \x84 a, \x86 a ring, \x91 ae, \x94 o, \xA4 n tilde).
+// A tab in a name is a blank, as it is around one: a caller's tab cannot
+// break the bulletin's columns.
 std::string fold_name(std::string_view name);
+
+// The reason a name with a control character is not read.
+inline constexpr std::string_view control_in_name = "control character in the caller name";
 
 namespace names {
 
 // Each byte of a name as compared and shown, or 0 for a byte that no name
-// may hold (a control character other than the tab).
+// may hold (a control character other than the tab, which is a blank).
 struct FoldTable {
     unsigned char folded[256];
 
@@ -38,7 +43,7 @@ struct FoldTable {
             folded[small[i]] = capital[i];
         for (int c = 0; c < 0x20; ++c)
             folded[c] = 0;
-        folded[static_cast<unsigned char>('\t')] = '\t';
+        folded[static_cast<unsigned char>('\t')] = ' ';
         folded[0x7F] = 0;
     }
 };

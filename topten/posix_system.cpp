@@ -47,6 +47,11 @@ std::size_t directory_part(std::string_view path)
     return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+std::size_t input_block_size()
+{
+    return 64 * 1024;
+}
+
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)
 {
     ssize_t got;
@@ -85,6 +90,12 @@ LocalTime local_time_now()
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+// The program addresses all of its memory.
+BlockMemory& caller_memory()
+{
+    return heap_blocks();
 }
 
 }  // namespace topten::system

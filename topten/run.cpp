@@ -4,16 +4,19 @@
 
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "app/version.h"
 #include "topten/dates.h"
-#include "topten/escape.h"
-#include "topten/lines.h"
+#include "topten/files.h"
 #include "topten/listing_format.h"
-#include "topten/log_line.h"
+#include "topten/log_format.h"
+#include "topten/log_reading.h"
+#include "topten/messages.h"
 #include "topten/names.h"
+#include "topten/settings.h"
 #include "topten/system.h"
 #include "topten/tally.h"
 
@@ -33,9 +36,17 @@ constexpr std::string_view usage_text =
     "directory, else in TOPTEN.EXC beside the log, are left out;\n"
     "TOPTEN_TODAY=YYYY-MM-DD ranks as on that day.\n"
     "\n"
+    "A log in another form is declared in TOPTEN_FORMAT, as text and fields:\n"
+    "{YYYY} {YY} {MM} {M} {DD} {D} {MON} {hh} {h} {mm} {ss} {AP} {NAME} {*},\n"
+    "for example {MM}/{DD}/{YY} {hh}:{mm} {NAME}. TOPTEN_OTHER=skip passes over\n"
+    "the lines not in that form (report: the default); TOPTEN_EMPTY=allow gives\n"
+    "a listing of empty ranks when no call lies in the period. TOPTEN.CFG beside\n"
+    "the log, or in the current directory, may hold FORMAT=, OTHER= and EMPTY=\n"
+    "lines; the environment wins over it.\n"
+    "\n"
     "Exit status: 0 when the listing was written; 1, with one line on standard\n"
-    "error, for bad arguments, a file that cannot be read, a log without a\n"
-    "single call, or a listing that cannot be written.\n"
+    "error, for bad arguments or settings, a file that cannot be read, a log\n"
+    "without a call in the period, or a listing that cannot be written.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
@@ -47,9 +58,11 @@ constexpr std::string_view version_text =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-[[noreturn]] void fail(const std::string& message)
+// Memory that runs out, for the callers or for anything else, ends the run
+// as any failure does; the message needs no memory of its own.
+[[noreturn]] void out_of_memory()
 {
-    system::write_errors("topten: " + escape_controls(message) + "\n");
+    system::write_errors("topten: out of memory\n");
     std::exit(1);
 }
 
@@ -87,41 +100,6 @@ const char* setting(const char* name, const char* fallback)
     return value && *value ? value : fallback;
 }
 
-[[noreturn]] void cannot_read(const char* path, system::Outcome outcome)
-{
-    fail(std::string("cannot read ") + path + ": " + outcome.failure);
-}
-
-system::Input open_or_fail(const char* path)
-{
-    system::Input file;
-    if (auto opened = system::open_input(path, file); !opened)
-        cannot_read(path, opened);
-    return file;
-}
-
-void report(const char* path, long number, std::string_view problem)
-{
-    system::write_errors(escape_controls(path) + ":" + std::to_string(number) + ": " +
-                         escape_controls(problem) + "\n");
-}
-
-// Calls each(line) for each line of the file, up to its end or a 0x1A byte;
-// says so when a 0x1A leaves out more than line ends.
-template <typename Each>
-void read_lines(system::Input file, const char* path, Each each)
-{
-    LineSource source(file);
-    Line line;
-    while (source.next(line))
-        each(line);
-    if (!source.outcome())
-        cannot_read(path, source.outcome());
-    if (long stopped = source.stopped_early())
-        report(path, stopped, "reading stopped at an end-of-file mark (0x1A); what follows it is left out");
-    system::close_input(file);
-}
-
 constexpr const char* exclusion_name = "TOPTEN.EXC";
 
 // Opens the exclusion file that TOPTEN_EXCLUDE names; or else TOPTEN.EXC in
@@ -150,36 +128,13 @@ void exclude_callers(const char* log_path, Tally& tally)
     system::Input file;
     if (!open_exclusions(log_path, path, file))
         return;
-    read_lines(file, path.c_str(), [&](const Line& line) {
+    long stopped = read_lines(file, path.c_str(), [&](const Line& line) {
         std::size_t start = line.text.find_first_not_of(" \t");
         std::size_t end = line.text.find_last_not_of(" \t");
         if (start != std::string_view::npos)
             tally.exclude(fold_name(line.text.substr(start, end - start + 1)));
     });
-}
-
-// Counts the log's calls in the period, and reports each line that cannot
-// be read. A log without a single call (just rotated, or in another
-// format) is a failure: an empty ranking would replace the bulletin.
-void count_calls(const char* path, Day first_day, Day last_day, Tally& tally)
-{
-    LineReading reading(first_day, last_day);
-    bool any_call = false;
-    read_lines(open_or_fail(path), path, [&](const Line& line) {
-        if (line.too_long) {
-            report(path, line.number, "line longer than " + std::to_string(longest_line) + " bytes");
-            return;
-        }
-        LineReading::Kind kind = reading.read(line.text);
-        if (kind == LineReading::Kind::problem ||
-            (kind == LineReading::Kind::call &&
-             !tally.count(reading.name(), reading.day(), reading.seconds())))
-            report(path, line.number, parse_log_line(line.text).problem);
-        else if (kind != LineReading::Kind::blank)
-            any_call = true;
-    });
-    if (!any_call)
-        fail(std::string(path) + " holds no call");
+    report_stopped(path.c_str(), stopped);
 }
 
 void append_digits(std::string& text, int value, int digits)
@@ -221,6 +176,7 @@ Day today(std::string& made)
 
 int run(int argc, const char* const* argv)
 {
+    std::set_new_handler(out_of_memory);
     if (argc == 2 && std::string_view(argv[1]) == "--help")
         answer(usage_text);
     if (argc == 2 && std::string_view(argv[1]) == "--version")
@@ -236,9 +192,14 @@ int run(int argc, const char* const* argv)
     Day last_day = today(made);
     Day first_day = days == 0 ? std::numeric_limits<Day>::min() : last_day - (days - 1);
     const char* log_path = setting("TOPTEN_LOG", "CALLERS.LOG");
-    Tally tally;
+    ReadingSettings settings = reading_settings(log_path);
+    LogFormat format;
+    if (std::string why; !settings.format.empty() && !format.declare(settings.format, why))
+        fail(settings.format_given + ": " + why);
+    Tally tally(system::caller_memory());
     exclude_callers(log_path, tally);
-    count_calls(log_path, first_day, last_day, tally);
+    count_calls(log_path, settings.format.empty() ? nullptr : &format, settings, {first_day, last_day, days},
+                tally);
 
     std::string listing = format_listing({static_cast<std::size_t>(top), days, made},
                                          tally.ranked(static_cast<std::size_t>(top)));

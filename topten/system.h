@@ -1,12 +1,16 @@
 // What topten asks of the system, and all it asks: its files read in large
-// blocks, its two output streams, its settings and the local time. Each
-// system has its own implementation (topten/posix_system.cpp on Linux);
-// everything else in topten is the same on every system.
+// blocks, its two output streams, its settings, the local time and the
+// memory for the callers. Each system has its own implementation
+// (topten/posix_system.cpp on Linux, topten/windows_system.cpp,
+// topten/dos_system.cpp); everything else in topten is the same on every
+// system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "topten/blocks.h"
 
 namespace topten::system {
 
@@ -27,6 +31,8 @@ Outcome open_input(const char* path, Input& input);
 // How much of the path names its directory, the last separator included:
 // 0 for a name alone.
 std::size_t directory_part(std::string_view path);
+// How many bytes a read of a file asks for at a time.
+std::size_t input_block_size();
 // Up to size bytes at the file's current place; read is 0 at its end.
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read);
 void close_input(Input input);
@@ -47,5 +53,8 @@ struct LocalTime {
     int minute = 0;
 };
 LocalTime local_time_now();
+
+// The memory the tally keeps the callers in.
+BlockMemory& caller_memory();
 
 }  // namespace topten::system

@@ -77,6 +77,11 @@ std::size_t directory_part(std::string_view path)
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
+std::size_t input_block_size()
+{
+    return 64 * 1024;
+}
+
 Outcome read_input(Input input, char* buffer, std::size_t size, std::size_t& read)
 {
     DWORD got = 0;
@@ -122,6 +127,12 @@ LocalTime local_time_now()
     SYSTEMTIME now;
     GetLocalTime(&now);
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
+}
+
+// The program addresses all of its memory.
+BlockMemory& caller_memory()
+{
+    return heap_blocks();
 }
 
 }  // namespace topten::system

@@ -8,11 +8,16 @@ REM bulletin directory only when ROSTRUM ends with exit code 0; otherwise
 REM the board keeps its last good one. Standard input comes from NUL, so a
 REM report never waits for a key: the night goes on unattended.
 REM
-REM Put the board's own drive, directories and name in the lines below.
-REM The name touches "<NUL": a blank between them would reach ROSTRUM as
-REM part of the board title.
+REM TOPTEN, the lister that ROSTRUM runs, reads the board's caller log
+REM that TOPTEN_LOG names, and leaves out the callers in TOPTEN.EXC beside
+REM it.
+REM
+REM Put the board's own drive, directories, log and name in the lines
+REM below. The name touches "<NUL": a blank between them would reach
+REM ROSTRUM as part of the board title.
 C:
 IF NOT EXIST C:\BBS\WORK\NUL GOTO NOBULL
+SET TOPTEN_LOG=C:\BBS\CALLERS.LOG
 CD \BBS\WORK
 ROSTRUM MUD_FLATS_BBS<NUL
 IF ERRORLEVEL 1 GOTO NOBULL

@@ -28,6 +28,8 @@ SECTIONS {
   __stack_top = .;
   /* The memory the program keeps, its prefix included, in paragraphs. */
   __memory_paragraphs = (__stack_top + 15) / 16;
+  /* The data share the code's segment (see com_two_segments.ld). */
+  __data_paragraph = 0;
   /* Below 64 KB, not at it: ESP's upper half must stay clear. */
   ASSERT(__stack_top < 0x10000, "image, data and stack exceed the 64 KB segment")
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.group) }

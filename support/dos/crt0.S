@@ -1,11 +1,15 @@
-# Start-up of ROSTRUM.COM. DOS loads the .COM image at offset 0100h of one
-# segment and enters here with CS = DS = ES = SS = the program segment prefix.
+# Start-up of ROSTRUM.COM and TOPTEN.COM. DOS loads the .COM image at offset
+# 0100h of one segment and enters here with CS = DS = ES = SS = the program
+# segment prefix. The data lie in the same segment (com.ld) or in a segment
+# of their own past the code (com_two_segments.ld): __data_paragraph
+# paragraphs on.
 #
 # The compiled code is 80386 code in real mode, so the processor is checked
 # first, in instructions an 8086 runs too. Then the system version (below 2.0
 # the program ends at once, without a message), then the memory: the image,
 # its data and its stack must fit in the block DOS gave. Only then are the
-# registers set as the compiled code expects them (ESP with a clear upper
+# registers set as the compiled code expects them (DS = ES = SS = the data's
+# segment, noted in data_segment for the handlers; ESP with a clear upper
 # half, direction flag clear), the data zeroed, the global constructors run
 # and the program entered.
 
@@ -47,10 +51,16 @@ _start:
     cmp   $__memory_paragraphs, %bx
     jb    .Lno_memory
 
+    mov   %cs, %ax
+    add   $__data_paragraph, %ax
+    mov   %ax, %cs:data_segment
     .code16gcc
     cli
+    movw  %ax, %ss
     movl  $__stack_top, %esp
     sti
+    movw  %ax, %ds
+    movw  %ax, %es
     xorl  %ebp, %ebp
     cld
     movw  $__bss_start, %di
@@ -97,5 +107,12 @@ processor_report:
     .asciz "\r\nRequires an 80386 or later\r\n"
 out_of_memory_report:
     .asciz "\r\nOut of memory\r\n"
+
+# The data's segment, for the handlers that enter with another DS. In the
+# code segment, which they can always reach through CS.
+    .balign 2
+    .globl data_segment
+data_segment:
+    .word 0
 
     .section .note.GNU-stack, "", @progbits

@@ -5,7 +5,9 @@
 #
 # The compiled code passes the first argument in EAX, the second in EDX
 # (register arguments), calls with a 32-bit return address and expects
-# EBX, ESI, EDI, EBP, DS and ES as they were, DS = ES = SS = CS.
+# EBX, ESI, EDI, EBP, DS and ES as they were, DS = ES = SS = the data's
+# segment, which data_segment (in the code segment, crt0.S) holds: CS
+# itself, or a segment of its own (com_two_segments.ld).
 
     .code16gcc
     .text
@@ -43,7 +45,7 @@
 .endm
 
 .macro restore_segments
-    movw  %cs, %dx
+    movw  %cs:data_segment, %dx
     movw  %dx, %ds
     movw  %dx, %es
 .endm
@@ -111,7 +113,7 @@ execute_program:
     movw  $0x4B00, %ax
     int   $0x21
     cli
-    movw  %cs, %bx
+    movw  %cs:data_segment, %bx
     movw  %bx, %ss
     movl  %cs:execute_stack, %esp
     sti
@@ -138,16 +140,19 @@ execute_program:
     .code16
     .globl critical_error_entry
 critical_error_entry:
-    cmpb  $0, %cs:critical_error_busy
+    pushw %ds
+    movw  %cs:data_segment, %ds
+    cmpb  $0, critical_error_busy
+    popw  %ds
     je    1f
     movb  $0, %al
     iretw
-1:  movw  %di, %cs:critical_error_code
-    cli
-    movw  %cs, %ax
+1:  cli
+    movw  %cs:data_segment, %ax
     movw  %ax, %ss
     movw  %ax, %ds
     movw  %ax, %es
+    movw  %di, critical_error_code
     movl  dos_call_stack, %esp
     sti
     cld
@@ -169,7 +174,7 @@ divide_error_entry:
     .globl overflow_entry
 overflow_entry:
     cli
-    movw  %cs, %ax
+    movw  %cs:data_segment, %ax
     movw  %ax, %ss
     movw  %ax, %ds
     movw  %ax, %es
@@ -184,9 +189,14 @@ overflow_entry:
     .balign 4
     .globl dos_call_stack
 dos_call_stack:         .long 0
-execute_stack:          .long 0
     .globl critical_error_code, critical_error_busy
 critical_error_code:    .word 0
 critical_error_busy:    .byte 0
+
+# The stack pointer across a program's start: in the code segment, where
+# CS reaches it whatever DOS left in the others.
+    .text
+    .balign 4
+execute_stack:          .long 0
 
     .section .note.GNU-stack, "", @progbits

@@ -111,11 +111,12 @@ TEST(DosZip, FileIdDizHasTheShapeBoardsShow)
 }
 
 // The ZIP unpacked onto a FAT floppy, which DOSBox mounts as A: with A:\ on
-// the PATH; the board's directories are on C: as the batch file names
-// them. The lister on the PATH after A:\ (the tests' stand-in, unless the
-// ZIP brings TOPTEN.COM, which the PATH finds first) writes the listing
-// that the Linux topten makes of the ZIP's CALLERS.LOG, so that the
-// published bulletin must be the Linux night's of the same log.
+// the PATH; the board's directories and its caller log (the ZIP's
+// CALLERS.LOG) are on C: as the batch file names them. The ZIP's
+// TOPTEN.COM, which the PATH finds first, ranks the log (were it not
+// there, the tests' stand-in after it would write the listing that the
+// Linux topten makes of the log), so that the published bulletin must be
+// the Linux night's of the same log.
 TEST(DosZip, ItsNightlyBatchFileRunsTheNightFromAFatFloppy)
 {
     for (const char* tool : {"mkfs.fat", "mcopy"})
@@ -138,8 +139,9 @@ TEST(DosZip, ItsNightlyBatchFileRunsTheNightFromAFatFloppy)
     fs::create_directories(board.host_path("C:\\BBS\\WORK"));
     fs::create_directories(board.host_path("C:\\BBS\\BULLETIN"));
     board.write("C:\\BBS\\BULLETIN\\TOPTEN.TXT", "the bulletin of the last good night\r\n");
+    board.write("C:\\BBS\\CALLERS.LOG", read_file(unpacked.path("CALLERS.LOG")));
     board.run({"IMGMOUNT A C:\\ROSTRUM.IMG -t floppy", "SET PATH=A:\\;C:\\BIN;Z:\\",
-               "SET TOPTEN_LOG=A:\\CALLERS.LOG", "SET TOPTEN_TODAY=" + today, "CALL A:\\NIGHTLY.BAT",
+               "SET TOPTEN_TODAY=" + today, "CALL A:\\NIGHTLY.BAT",
                "ECHO the night goes on>C:\\BBS\\AFTER.TXT"});
     EXPECT_EQ(board.read("C:\\BBS\\AFTER.TXT"), "the night goes on\r\n");
     EXPECT_EQ(board.read("C:\\BBS\\BULLETIN\\TOPTEN.TXT"),

@@ -148,6 +148,36 @@ TEST(Topten, AReadThatFailsPartwayGivesNoListing)
     EXPECT_EQ(result.errors, "topten: cannot read CALLERS.LOG: Input/output error\n");
 }
 
+// Memory that runs out, for the callers or anything else, is a failure
+// like any other: one line, exit status 1, no listing (not an abort).
+TEST(Topten, RunningOutOfMemoryIsAFailure)
+{
+#ifdef ROSTRUM_SANITIZED
+    GTEST_SKIP() << "a sanitized program does not start in a small address space";
+#endif
+    if (!emulator().empty())
+        GTEST_SKIP() << "the emulator " << emulator() << " does not start in a small address space";
+    std::string many;
+    for (int n = 0; n < 200000; ++n)
+        many += "2026-12-21 Caller " + std::to_string(1000000 + n) + " of the board, long name\n";
+    for (bool enough : {false, true}) {
+        SCOPED_TRACE(enough);
+        Board board;
+        board.write("CALLERS.LOG", enough ? log_text : many);
+        Options options = topten({"c10", "0"});
+        options.wrapper = {"/bin/sh", "-c", "ulimit -v 12000 && exec \"$0\" \"$@\""};
+        Result result = run(board, options);
+        if (enough) {
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_TRUE(result.output.starts_with("Top 10 callers of the board\r\n")) << result.output;
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, "");
+            EXPECT_EQ(result.errors, "topten: out of memory\n");
+        }
+    }
+}
+
 TEST(Topten, AnOutputThatFailsIsAFailure)
 {
     struct Case {
@@ -330,7 +360,8 @@ TEST(Topten, ALogWithoutASingleCallIsAFailure)
         Result result = run(board, topten({"c10", "240"}));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
-        EXPECT_EQ(result.errors, c.diagnostics + "topten: CALLERS.LOG holds no call\n");
+        EXPECT_EQ(result.errors, c.diagnostics + "topten: CALLERS.LOG holds no call in the last 240 days "
+                                                 "(2026-04-27 to 2026-12-22); it holds no call at all\n");
     }
 }
 
@@ -347,9 +378,14 @@ TEST(Topten, ALogWithoutACallLeavesRostrumNoListing)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(without_address(result.output), expected_output("Input past end of file"));
     EXPECT_EQ(board.read("TOPTEN.TXT"), "");
-    EXPECT_NE(result.errors.find("topten: CALLERS.LOG holds no call\n"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("topten: CALLERS.LOG holds no call in the last 240 days (2026-04-27 to "
+                                 "2026-12-22); it holds no call at all\n"),
+              std::string::npos)
+        << result.errors;
 }
 
+// Calls in the period, all by callers left out: the log is a live one.
+// (Calls that all lie outside the period are a stale log: a failure.)
 TEST(Topten, ALogWithCallsNoneRankedIsAQuietBoard)
 {
     struct Case {
@@ -358,8 +394,9 @@ TEST(Topten, ALogWithCallsNoneRankedIsAQuietBoard)
         std::string excluded;
     };
     const Case cases[] = {
-        {"none in the period", "2026-01-01 Nora Vale\n2026-12-23 Otto Brisk\n", ""},
         {"only callers left out", "2026-12-21 Sysop\n2026-12-22 sysop\n", "SYSOP\n"},
+        {"only callers left out, and calls outside the period",
+         "2026-01-01 Nora Vale\n2026-12-21 Sysop\n2026-12-23 Otto Brisk\n", "SYSOP\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -64,6 +64,72 @@ TEST(Topten, ListsTheSameBytesAsOnLinux)
     }
 }
 
+// The board's own log: declared forms (in the environment and in
+// TOPTEN.CFG), other events, the summary of unreadable lines, a stale log
+// and tabs in names read the same on both.
+TEST(Topten, TheBoardsOwnLogReadsAsOnLinux)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> environment;
+    };
+    std::string unreadable;
+    for (int i = 1; i <= 3000; ++i)
+        unreadable += "12/01/26 10:00 Caller " + std::to_string(i) + "\r\n";
+    const std::string logon = "{MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})";
+    const Case cases[] = {
+        {"month, day, two-digit year",
+         {{"CALLERS.LOG", "12/01/26 10:00 Nora Vale\r\n12/20/26 00:30 nora vale\r\n12/21/80 09:00 Otto\r\n"}},
+         {"TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}"}},
+        {"day, month, year and seconds",
+         {{"CALLERS.LOG", "01.12.2026 22:14:05 Nora Vale\r\n20.12.2026 22:14:06 Otto\r\n"}},
+         {"TOPTEN_FORMAT={DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}"}},
+        {"quoted name and a 12-hour time",
+         {{"CALLERS.LOG", "\"Vale, Nora\",12-01-2026,10:00pm\r\n\"Otto\",12-01-2026,12:05pm\r\n"
+                          "\"Peg\",12-01-2026,12:30am\r\n"}},
+         {"TOPTEN_FORMAT=\"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}"}},
+        {"the name amid other text, from TOPTEN.CFG, other events skipped",
+         {{"CALLERS.LOG", "Dec  1 2026 9:05a Logon: Nora Vale (node 2)\r\nDec  1 2026 9:35a Logoff: Nora Vale\r\n"
+                          "Dec 20 2026 11:59p Logon: Otto (node 1)\r\n"},
+          {"TOPTEN.CFG", "FORMAT=" + logon + "\r\nOTHER=skip\r\n"}},
+         {"TOPTEN_TODAY=2026-12-22"}},
+        {"other events reported, the environment over the file",
+         {{"CALLERS.LOG", "Dec  1 2026 9:05a Logon: Nora Vale (node 2)\r\nDec  1 2026 9:35a Logoff: Nora Vale\r\n"},
+          {"bbs/TOPTEN.CFG", "FORMAT=" + logon + "\r\nOTHER=skip\r\n"}},
+         {"TOPTEN_OTHER=report", "TOPTEN_LOG=bbs/CALLERS.LOG"}},
+        {"3,000 unreadable lines", {{"CALLERS.LOG", unreadable + "2026-12-01 Nora\r\n"}}, {}},
+        {"a stale log", {{"CALLERS.LOG", "2025-12-01 Nora Vale\r\n"}}, {}},
+        {"a stale log, empty ranks allowed", {{"CALLERS.LOG", "2025-12-01 Nora Vale\r\n"}}, {"TOPTEN_EMPTY=allow"}},
+        {"tabs in names", {{"CALLERS.LOG", "2026-12-20 A\tB\r\n2026-12-20 a b\r\n2026-12-21 Nora\tVale Longname\r\n"}}, {}},
+        {"a format refused", {{"CALLERS.LOG", "2026-12-20 Nora\r\n"}}, {"TOPTEN_FORMAT={MM}/{DD} {NAME"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WineBoard board;
+        ASSERT_EQ(mkdir((board.directory() + "/bbs").c_str(), 0777), 0);
+        for (const auto& [name, content] : c.files)
+            board.write(name, content);
+        if (std::string log = board.read("CALLERS.LOG"); !log.empty())
+            board.write("bbs/CALLERS.LOG", log);
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("TOPTEN_TODAY=2026-12-22");
+        Result linux_run = run_on_linux(board.directory(), {TOPTEN_LINUX, "c10", "240"}, environment);
+        WineRun run;
+        run.program = TOPTEN_EXE;
+        run.arguments = {"c10", "240"};
+        run.environment = environment;
+        Result windows_run = board.run(run);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        EXPECT_EQ(windows_run.output, linux_run.output);
+        EXPECT_EQ(windows_run.errors, linux_run.errors);
+        // Not the same failure twice: each case shows its own reading.
+        EXPECT_TRUE(linux_run.status == 0 || std::string(c.what).starts_with("a stale") ||
+                    std::string(c.what).starts_with("a format"))
+            << linux_run.errors;
+    }
+}
+
 TEST(Topten, AMissingLogIsToldInTheSystemsWords)
 {
     WineBoard board;
