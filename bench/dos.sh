@@ -9,8 +9,10 @@
 # And records, without a target: TOPTEN.COM's time in DOSBox for a
 # 100,000-line caller log (bench/caller_log), the median over interleaved
 # rounds of a DOSBox run that ranks it less a DOSBox run that does nothing;
-# and the least memory (the test loader's /M) in which 10,000 callers of
-# 30 bytes rank.
+# the same for the same 100,000 calls in the default form to the minute
+# and in two declared forms (TOPTEN_FORMAT set in the session's batch
+# file); and the least memory (the test loader's /M) in which 10,000
+# callers of 30 bytes rank.
 # Needs what the MS-DOS build needs (g++-multilib, nasm, dosbox).
 #
 #     bench/dos.sh [ROUNDS]
@@ -40,27 +42,49 @@ topten_size=$(stat -c %s "$build/dos/TOPTEN.COM")
 topten_image=$(stat -c %s "$build/dos/topten.bin")
 kept=$(( (0x$alone - 0x$under) * 16 ))
 
-# TOPTEN.COM on 100,000 lines, against DOSBox doing nothing, in rounds.
+# TOPTEN.COM on 100,000 lines, against DOSBox doing nothing, in rounds:
+# the mixed log (CALLERS.LOG), then the same calls to the minute in the
+# default form (PLAIN.LOG) and in two declared forms (US.LOG, LOGON.LOG).
 "$build/bench/caller_log" calls 100000 3000 "$work/TT/CALLERS.LOG"
-(cd "$work/TT" && TOPTEN_TODAY=2026-12-22 "$build/topten" c10 240 >LINUX.TXT 2>/dev/null) || true
+"$build/bench/caller_log" calls 100000 3000 "$work/TT/PLAIN.LOG" plain
+"$build/bench/caller_log" calls 100000 3000 "$work/TT/US.LOG" us
+"$build/bench/caller_log" calls 100000 3000 "$work/TT/LOGON.LOG" logon
+us_format='{MM}/{DD}/{YY} {hh}:{mm} {NAME}'
+logon_format='{MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})'
+log_of() { case $1 in mixed) echo CALLERS.LOG ;; plain) echo PLAIN.LOG ;; us) echo US.LOG ;; logon) echo LOGON.LOG ;; esac; }
+# Each listing beside its log, under an 8.3 name: PLAIN.OUT for PLAIN.LOG.
+out_of() { log=$(log_of $1); echo "${log%.LOG}.OUT"; }
+format_of() { case $1 in us) echo "$us_format" ;; logon) echo "$logon_format" ;; esac; }
+forms="mixed plain us logon"
+for form in $forms; do
+    (cd "$work/TT" && TOPTEN_TODAY=2026-12-22 TOPTEN_LOG=$(log_of $form) TOPTEN_FORMAT=$(format_of $form) \
+        "$build/topten" c10 240 >LINUX-$form.TXT 2>/dev/null) || true
+done
 now() { date +%s%N; }
 timed=""
 for i in $(seq 1 "$rounds"); do
-    for what in topten nothing; do
+    for what in $forms nothing; do
         start=$(now)
-        if [ $what = topten ]; then
-            "$top/tests/dos/dos-run" "$work" 'CD \TT' 'SET TOPTEN_TODAY=2026-12-22' \
-                'C:\TT\TOPTEN.COM c10 240 > C:\TT\OUT.TXT'
-        else
+        if [ $what = nothing ]; then
             "$top/tests/dos/dos-run" "$work" 'CD \TT'
+        else
+            "$top/tests/dos/dos-run" "$work" 'CD \TT' 'SET TOPTEN_TODAY=2026-12-22' \
+                "SET TOPTEN_LOG=$(log_of $what)" "SET TOPTEN_FORMAT=$(format_of $what)" \
+                "C:\\TT\\TOPTEN.COM c10 240 > C:\\TT\\$(out_of $what)"
         fi
         timed="$timed $what:$(( ($(now) - start) / 1000000 ))"
     done
 done
-cmp -s "$work/TT/OUT.TXT" "$work/TT/LINUX.TXT" || { echo "bench/dos.sh: TOPTEN.COM did not list as topten"; exit 2; }
+for form in $forms; do
+    cmp -s "$work/TT/$(out_of $form)" "$work/TT/LINUX-$form.TXT" ||
+        { echo "bench/dos.sh: TOPTEN.COM did not list $(log_of $form) as topten"; exit 2; }
+done
 median() { tr ' ' '\n' | sed -n "s/^$1://p" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-pairs=$(echo $timed | awk '{ for (i = 1; i < NF; i += 2) { split($i, a, ":"); split($(i+1), b, ":"); print "d:" a[2] - b[2] } }')
-difference=$(echo $pairs | median d)
+# Each run less the round's run that does nothing, the median over the rounds.
+beyond() {
+    echo $timed | awk -v form="$1" '{ for (i = 1; i <= NF; i++) { split($i, a, ":"); t[a[1]] = a[2];
+        if (a[1] == "nothing") print "d:" t[form] - a[2] } }' | median d
+}
 nothing=$(echo $timed | median nothing)
 
 # The least memory for 10,000 callers of 30 bytes, to a paragraph's 16th.
@@ -82,7 +106,8 @@ echo "ROSTRUM.COM on disk: $size bytes"
 echo "largest free block seen by the lister: $((0x$alone * 16)) bytes without ROSTRUM.COM, $((0x$under * 16)) with it"
 echo "memory ROSTRUM.COM keeps while the lister runs: $kept bytes ($((kept / 1024)) KiB)"
 echo "TOPTEN.COM on disk: $topten_size bytes (its image $topten_image bytes, packed)"
-echo "TOPTEN.COM on 100,000 lines in DOSBox: $difference ms beyond a DOSBox run that does nothing ($nothing ms), median of $rounds rounds"
+echo "TOPTEN.COM on 100,000 lines in DOSBox: $(beyond mixed) ms beyond a DOSBox run that does nothing ($nothing ms), median of $rounds rounds"
+echo "  the same calls to the minute: default form $(beyond plain) ms, TOPTEN_FORMAT=$us_format $(beyond us) ms, TOPTEN_FORMAT=$logon_format $(beyond logon) ms"
 echo "least memory for 10,000 callers of 30 bytes: /M$high, $((0x$high * 16)) bytes free for TOPTEN.COM"
 status=0
 verdict() { if [ "$1" -le "$2" ]; then echo "  ok    $3 $1 <= $2"; else echo "  FAIL  $3 $1 <= $2"; status=1; fi; }

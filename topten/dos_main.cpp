@@ -9,6 +9,7 @@
 
 #include "support/dos/calls.h"
 #include "support/dos/heap.h"
+#include "topten/dos_stack.h"
 #include "topten/run.h"
 #include "topten/system.h"
 
@@ -119,6 +120,7 @@ extern "C" [[noreturn]] void exit(int status)
 
 extern "C" [[noreturn]] void dos_main()
 {
+    topten::dos::guard_stack();
     keep_own_segments();
     take_critical_errors();
     const char** argv = nullptr;

@@ -8,9 +8,11 @@
 // cause, so that a night's messages read the same on every system.
 #include "topten/system.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "support/dos/calls.h"
+#include "topten/dos_stack.h"
 
 namespace topten::system {
 
@@ -224,8 +226,14 @@ void close_input(Input input)
     call(registers);
 }
 
+// Only while the stack has held: one that ran over its room may have
+// changed what the listing was made from.
 Outcome write_output(std::string_view text)
 {
+    if (!dos::stack_held()) {
+        write_errors("topten: internal error: stack overflow\n");
+        std::exit(1);
+    }
     return write_text(1, text);
 }
 

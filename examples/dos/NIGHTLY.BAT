@@ -10,7 +10,11 @@ REM report never waits for a key: the night goes on unattended.
 REM
 REM TOPTEN, the lister that ROSTRUM runs, reads the board's caller log
 REM that TOPTEN_LOG names, and leaves out the callers in TOPTEN.EXC beside
-REM it.
+REM it. A log in the board's own form is declared in TOPTEN.CFG beside it
+REM (here C:\BBS\TOPTEN.CFG, with a line such as
+REM FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}), or with SET TOPTEN_FORMAT=
+REM before ROSTRUM runs (see ROSTRUM.TXT). A log that holds no call of the
+REM period fails the night, and the board keeps its last good bulletin.
 REM
 REM Put the board's own drive, directories, log and name in the lines
 REM below. The name touches "<NUL": a blank between them would reach

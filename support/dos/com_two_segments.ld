@@ -33,9 +33,16 @@ SECTIONS {
     __bss_end = .;
   }
   . = ALIGN(16);
-  /* 8 KB of stack: topten's deepest calls, a line's reading under the
-     tally's rebuilding of its table, take about 5 KB. */
-  . += 0x2000;
+  /* Only in a test's build (--defsym): room between the data and a stack
+     made too small, for the stack to run over into. */
+  . += DEFINED(__stack_test_room) ? __stack_test_room : 0;
+  /* The stack: its lowest 1.5 KB a guard that must stay unwritten, 8 KB
+     above it for topten's deepest calls (about 6.9 KB) and the interrupt
+     handlers (topten/dos_stack.h). */
+  __stack_guard = .;
+  . += 0x600;
+  __stack_guard_end = .;
+  . += DEFINED(__stack_test_size) ? __stack_test_size : 0x2000;
   __stack_top = .;
   /* The memory the program keeps, its prefix included, in paragraphs. */
   __memory_paragraphs = __data_paragraph + (__stack_top + 15) / 16;

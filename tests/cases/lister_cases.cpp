@@ -1,5 +1,7 @@
 #include "cases/lister_cases.h"
 
+#include "app/version.h"
+
 namespace rostrum::cases {
 
 namespace {
@@ -65,6 +67,41 @@ std::string long_names_log()
     return log;
 }
 
+const std::string dotted_settings = "FORMAT={DD}.{MM}.{YYYY} {NAME}\r\n";
+const std::string slashed_settings = "FORMAT={MM}/{DD}/{YYYY} {NAME}\r\n";
+// Nora's two calls read with dots, Otto's one with slashes.
+const std::string dots_and_slashes = "20.12.2026 Nora Vale\r\n21.12.2026 Nora Vale\r\n12/20/2026 Otto\r\n";
+
+// A board's log of logons amid its other events, the month in any case,
+// two blanks before a one-digit day; one logon on a day no month has.
+const std::string logon_format = "{MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})";
+const std::string logons =
+    "Dec  1 2026 9:05a Logon: Nora Vale (node 2)\r\n"
+    "Dec  1 2026 9:35a Logoff: Nora Vale (node 2)\r\n"
+    "*** Dec 20 2026 event: nightly maintenance\r\n"
+    "Dec 20 2026 11:59p Logon: Otto Brisk (node 1)\r\n"
+    "Dec 32 2026 8:00p Logon: Otto Brisk (node 1)\r\n"
+    "dec 21 2026 12:01a Logon: Peg Lantern (node 3)\r\n"
+    "DEC 21 2026 12:01A Logon: Peg Lantern (node 1)\r\n"
+    "Dec 22 2026 7:00a Logon: nora vale (node 1)\r\n";
+
+// A log in a form topten was not told of: 3,000 lines, then one call.
+std::string unreadable_log()
+{
+    std::string log;
+    for (int i = 1; i <= 3000; ++i)
+        log += "12/01/26 10:00 Caller " + std::to_string(i) + "\r\n";
+    return log + "2026-12-01 10:00 Nora Vale\r\n";
+}
+
+std::string ten_reports()
+{
+    std::string reports;
+    for (int i = 1; i <= 10; ++i)
+        reports += "CALLERS.LOG:" + std::to_string(i) + ": not a date (YYYY-MM-DD): 12/01/26\n";
+    return reports;
+}
+
 }  // namespace
 
 const std::vector<ListerCase>& lister_cases()
@@ -126,7 +163,88 @@ const std::vector<ListerCase>& lister_cases()
          "1.        3889    PEG L.\r\n2.           2    NORA VALE\r\n3.           1    OTTO\r\n"},
         {"NamesAsLongAsALineAllows", {"c10", "0"}, {}, {{"CALLERS.LOG", long_names_log()}}, 0, "",
          "----\r\n1.           2    CALLER 1000 " + std::string(988, 'X') + "\r\n2.           1    CALLER 1001 "},
-        {"TheVersion", {"--version"}, {}, {}, 0, "", "topten 0.50\n"},
+        {"TheVersion", {"--version"}, {}, {}, 0, "", "topten " ROSTRUM_VERSION "\n"},
+        // The board's own log, in a form declared in TOPTEN_FORMAT or
+        // TOPTEN.CFG. Two-digit years: 80 is 1980, 79 is 2079 (after today).
+        {"AMonthDayAndTwoDigitYearForm", {"c3", "0"}, {"TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}"},
+         {{"CALLERS.LOG", "12/01/26 10:00 Nora Vale\r\n12/20/26 00:30 nora vale\r\n12/21/80 09:00 Otto Brisk\r\n"
+                          "12/21/79 09:00 Ida Quill\r\n"}},
+         0, "",
+         "All calls on record\r\nMade 2026-12-22 00:00\r\n----------------------------------------\r\n"
+         "1.           2    NORA VALE\r\n2.           1    OTTO BRISK\r\n3.     \r\n"},
+        // Peg's call a second after Otto's ranks first.
+        {"ADayMonthYearFormWithSeconds", {"c3", "30"}, {"TOPTEN_FORMAT={DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}"},
+         {{"CALLERS.LOG", "01.12.2026 22:14:05 Nora Vale\r\n20.12.2026 22:14:05 Otto Brisk\r\n"
+                          "20.12.2026 22:14:06 Peg Lantern\r\n21.12.2026 08:00:00 Nora Vale\r\n"}},
+         0, "",
+         "----\r\n1.           2    NORA VALE\r\n2.           1    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"},
+        // 12:05pm is after 11:59am, 12:30am the first half hour of the day.
+        {"AQuotedNameAndATwelveHourClock", {"c4", "30"}, {"TOPTEN_FORMAT=\"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}"},
+         {{"CALLERS.LOG", "\"Vale, Nora\",12-01-2026,10:00pm\r\n\"Otto\",12-20-2026,12:05pm\r\n"
+                          "\"Peg\",12-20-2026,11:59am\r\n\"Ida\",12-20-2026,12:30am\r\n"
+                          "\"Vale, Nora\",12-02-2026,9:00AM\r\n"}},
+         0, "",
+         "----\r\n\"1.           2    VALE, NORA\"\r\n2.           1    OTTO\r\n3.           1    PEG\r\n"
+         "4.           1    IDA\r\n"},
+        // The logons among the board's other events, passed over; the
+        // format and OTHER= in TOPTEN.CFG in the current directory (its
+        // names and values in any case), the environment winning over it.
+        {"LogonsAmidOtherEventsFromTheSettingsFileHere", {"c4", "30"}, {},
+         {{"CALLERS.LOG", logons},
+          {"TOPTEN.CFG", "; how the board writes its log\r\nFORMAT=" + logon_format + "\r\nOTHER=SKIP\r\n"}},
+         0, "CALLERS.LOG:5: not a date: 2026-12-32\n",
+         "----\r\n1.           2    NORA VALE\r\n2.           2    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"
+         "4.     \r\n"},
+        {"OtherEventsReportedWhenTheEnvironmentSaysSo", {"c4", "30"}, {"TOPTEN_OTHER=report"},
+         {{"CALLERS.LOG", logons}, {"TOPTEN.CFG", "OTHER=skip\r\nformat=" + logon_format + "\r\n"}},
+         0,
+         "CALLERS.LOG:2: does not match the format " + logon_format + "\n"
+         "CALLERS.LOG:3: does not match the format " + logon_format + "\n"
+         "CALLERS.LOG:5: not a date: 2026-12-32\n",
+         "----\r\n1.           2    NORA VALE\r\n2.           2    PEG LANTERN\r\n3.           1    OTTO BRISK\r\n"
+         "4.     \r\n"},
+        // TOPTEN.CFG beside the log first, else in the current directory.
+        {"TheSettingsFileBesideTheLog", {"c1", "10"}, {"TOPTEN_LOG=../CALLERS.LOG", "TOPTEN_OTHER=skip"},
+         {{"../CALLERS.LOG", dots_and_slashes}, {"../TOPTEN.CFG", dotted_settings}}, 0, "",
+         "----\r\n1.           2    NORA VALE\r\n"},
+        {"TheSettingsFileInTheCurrentDirectory", {"c1", "10"}, {"TOPTEN_LOG=../CALLERS.LOG", "TOPTEN_OTHER=skip"},
+         {{"../CALLERS.LOG", dots_and_slashes}, {"TOPTEN.CFG", dotted_settings}}, 0, "",
+         "----\r\n1.           2    NORA VALE\r\n"},
+        {"TheSettingsFileBesideTheLogBeforeTheCurrentDirectorys", {"c1", "10"},
+         {"TOPTEN_LOG=../CALLERS.LOG", "TOPTEN_OTHER=skip"},
+         {{"../CALLERS.LOG", dots_and_slashes}, {"../TOPTEN.CFG", dotted_settings}, {"TOPTEN.CFG", slashed_settings}},
+         0, "", "----\r\n1.           2    NORA VALE\r\n"},
+        {"TheCurrentDirectorysSettingsFileWhenNoneIsBesideTheLog", {"c1", "10"},
+         {"TOPTEN_LOG=../CALLERS.LOG", "TOPTEN_OTHER=skip"},
+         {{"../CALLERS.LOG", dots_and_slashes}, {"TOPTEN.CFG", slashed_settings}}, 0, "",
+         "----\r\n1.           1    OTTO\r\n"},
+        {"AFormatWithoutADayIsRefused", {"c10", "240"}, {"TOPTEN_FORMAT={MM}/{YY} {hh}:{mm} {NAME}"},
+         {{"CALLERS.LOG", "12/26 10:00 Nora Vale\r\n"}}, 1,
+         "topten: TOPTEN_FORMAT={MM}/{YY} {hh}:{mm} {NAME}: the format lacks the day ({DD} or {D})\n", ""},
+        {"AFormatInTheSettingsFileWithAnUnknownFieldIsRefused", {"c10", "240"}, {},
+         {{"CALLERS.LOG", "12/01/26 10:00 Nora Vale\r\n"},
+          {"TOPTEN.CFG", "OTHER=skip\r\nFORMAT={MM}/{DD}/{YY} {HH}:{MM} {NAME}\r\n"}},
+         1,
+         "topten: TOPTEN.CFG:2: FORMAT={MM}/{DD}/{YY} {HH}:{MM} {NAME}: the format has an unknown field {HH} (the "
+         "fields are {YYYY} {YY} {MM} {M} {DD} {D} {MON} {hh} {h} {mm} {ss} {AP} {NAME} {*})\n",
+         ""},
+        // Ten unreadable lines reported, then one line for the rest.
+        {"ThousandsOfUnreadableLinesGiveTenReportsAndASummary", {"c1", "240"}, {}, {{"CALLERS.LOG", unreadable_log()}},
+         0, ten_reports() + "CALLERS.LOG: 2990 more lines cannot be read, from line 11 to line 3000\n",
+         "----\r\n1.           1    NORA VALE\r\n"},
+        {"ThousandsOfOtherLinesPassedOver", {"c1", "240"}, {"TOPTEN_OTHER=skip"}, {{"CALLERS.LOG", unreadable_log()}},
+         0, "", "----\r\n1.           1    NORA VALE\r\n"},
+        // No call in the period: no listing, so that the night keeps the
+        // last good bulletin, unless empty ranks are allowed.
+        {"AStaleLog", {"c3", "240"}, {},
+         {{"CALLERS.LOG", "2025-11-30 Nora Vale\r\n2025-12-01 22:00 Otto Brisk\r\n\x1A"}}, 1,
+         "topten: CALLERS.LOG holds no call in the last 240 days (2026-04-27 to 2026-12-22); its latest call is "
+         "dated 2025-12-01\n",
+         ""},
+        {"AStaleLogWithEmptyRanksAllowed", {"c3", "240"}, {"TOPTEN_EMPTY=allow"},
+         {{"CALLERS.LOG", "2025-11-30 Nora Vale\r\n2025-12-01 22:00 Otto Brisk\r\n\x1A"}}, 0, "",
+         "Top 3 callers of the board\r\nLast 240 days\r\nMade 2026-12-22 00:00\r\n"
+         "----------------------------------------\r\n1.     \r\n2.     \r\n3.     \r\n"},
     };
     return cases;
 }

@@ -1,6 +1,7 @@
 // Caller logs with the listing and the messages topten must give for
-// them: one table, run through topten on Linux and through TOPTEN.COM in
-// DOSBox alike (which must also list byte for byte what Linux lists).
+// them: one table, run through topten on Linux, TOPTEN.COM in DOSBox
+// (which must also list byte for byte what Linux lists) and TOPTEN.EXE
+// under wine alike.
 #pragma once
 
 #include <ostream>

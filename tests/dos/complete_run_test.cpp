@@ -88,7 +88,7 @@ TEST(DosCompleteRun, OnDos210WhichDoesNotKeepTheStackAcrossTheLister)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    board.run({"C:\\BIN\\LOADER /V2:A /Y " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"}, 20);
+    board.run({"C:\\BIN\\LOADER /V2:A /Y " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
     LoaderLog log = board.loader_log();
     EXPECT_EQ(log.summary.exit_code(), 0);
     EXPECT_TRUE(log.summary.restored());
@@ -129,6 +129,9 @@ const TailCase tail_cases[] = {
     {"high bytes pass unchanged", " \x80\x84z\xFF", "\x80\x84Z\xFF"},
     {"blanks only", "    ", ""},
     {"126 bytes", letters(126), capitals(126)},
+    // The whole tail area, with no room for its CR: read to its end and no
+    // further; the title takes the first 126.
+    {"127 bytes", letters(127), capitals(126)},
 };
 
 TEST(DosCommandTail, ExactTailsGiveTheBoardTitle)
@@ -182,6 +185,34 @@ TEST(DosInterpreter, ReceivesTheListerCommandLineRecord)
     EXPECT_EQ(board.read("C:\\BIN\\SHELL.DAT"), lister_record);
     EXPECT_EQ(board.read("C:\\BOARD\\TOPTEN.TXT"), sample_bulletin("MUD FLATS BBS"));
     EXPECT_EQ(log.summary.exit_code(), 0);
+}
+
+// The longest name the program hands to the system is 127 bytes: a
+// COMSPEC of that length goes to the system whole (DOSBox, whose names are
+// shorter, refuses it then); one byte more is refused before anything is
+// asked of the system.
+TEST(DosInterpreter, AComspecOfTheLongestNameGoesToTheSystemOneByteMoreIsRefused)
+{
+    std::string dots;
+    for (int i = 0; i < 54; ++i)
+        dots += ".\\";
+    const std::string longest = "C:\\BIN\\" + dots + "FAKESHEL.COM";
+    ASSERT_EQ(longest.size(), 127u);
+    DosBoard board;
+    board.lister_writes(cases::sample_listing());
+    LoaderLog log = run_with_environment(board, "COMSPEC=" + longest + '\0' + listing_entry);
+    EXPECT_EQ(started(log), longest);
+
+    const std::string longer = "C:\\BIN\\" + dots + "XFAKESHEL.COM";
+    ASSERT_EQ(longer.size(), 128u);
+    DosBoard other;
+    other.lister_writes(cases::sample_listing());
+    log = run_with_environment(other, "COMSPEC=" + longer + '\0' + listing_entry);
+    EXPECT_TRUE(log.calls_of(0x4B).empty()) << started(log);
+    std::string output = other.read("C:\\BIN\\OUT.TXT");
+    EXPECT_TRUE(output.starts_with(report_start("Illegal function call"))) << output;
+    EXPECT_EQ(other.names("C:\\BOARD"), Names{});
+    EXPECT_EQ(log.summary.exit_code(), 1);
 }
 
 TEST(DosInterpreter, TheFirstEntryThatBeginsWithComspecCounts)
@@ -289,6 +320,65 @@ TEST(DosInterpreter, ItsLastLineOnTheLastRowStaysOnTheScreen)
     EXPECT_EQ(screen.cursor_row, last + 2);
     EXPECT_EQ(screen.cursor_row, 24);
     EXPECT_EQ(screen.cursor_column, 0);
+}
+
+// A lister (here its interpreter) may leave the screen in another mode
+// than it found: the size is read again after it, and the report and the
+// prompt go below its last line, by the screen it left. (Taking the memory
+// back fails there, so that the report comes before the screen is cleared.)
+TEST(DosInterpreter, TheScreenItLeavesIsTheOneTheReportIsPlacedOn)
+{
+    struct Case {
+        const char* what;
+        std::string start;  // the loader's option for the screen the run starts on
+        std::string mode;   // the one the interpreter leaves, as FAKESHEL.COM takes it
+        int rows;
+        int columns;
+    };
+    const Case cases[] = {
+        {"50 rows after 25", "", "103", 50, 80},
+        {"43 rows after 25", "", "203", 43, 80},
+        {"80 columns after 40", "/A1 ", "3", 25, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DosBoard board;
+        board.lister_writes(cases::sample_listing());
+        // Thirty lines of sixty bytes, each its own, then a last line
+        // without its end: the cursor stands below the 25 rows of the
+        // first screen, or on the last row of the one it left.
+        std::string says;
+        auto line = [](int number) {
+            std::string text = "line " + std::to_string(number) + " ";
+            return text + std::string(60 - text.size(), static_cast<char>('a' + number % 26));
+        };
+        for (int number = 1; number <= 30; ++number)
+            says += line(number) + "\r\n";
+        says += line(31);
+        board.write("C:\\BIN\\ENV.DAT", std::string("COMSPEC=C:\\BIN\\FAKESHEL.COM") + '\0' + "MODE=" +
+                                             c.mode + '\0' + "SAYS=" + says + '\0' + listing_entry);
+        board.run({"C:\\BIN\\LOADER /D /k4:1C0D " + c.start + "/EC:\\BIN\\ENV.DAT /F4A:2:8 /F4A:3:8 " +
+                   rostrum_com + " mud_flats_bbs"});
+        Screen screen = board.screen();
+        ASSERT_EQ(screen.rows, c.rows);
+        ASSERT_EQ(screen.columns, c.columns);
+        auto row_of = [&](const std::string& text) {
+            for (std::size_t row = 0; row < screen.text.size(); ++row)
+                if (screen.text[row].starts_with(text) &&
+                    screen.text[row].find_first_not_of(' ', text.size()) == std::string::npos)
+                    return static_cast<int>(row);
+            return -1;
+        };
+        int last = row_of(line(31));
+        ASSERT_GE(last, 1) << "the interpreter's last line, whole";
+        EXPECT_EQ(row_of(line(30)), last - 1) << "the line before it, whole";
+        std::string report = screen.text[static_cast<std::size_t>(last + 1)];
+        EXPECT_TRUE(report.starts_with("Out of memory in module ROSTRUM  at address ")) << report;
+        EXPECT_EQ(row_of("Hit any key to return to system"), last + 3);
+        EXPECT_EQ(screen.cursor_row, last + 4);
+        EXPECT_EQ(screen.cursor_column, 0);
+        EXPECT_EQ(board.loader_log().summary.exit_code(), 1);
+    }
 }
 
 // ------------------------------------------------------------ screen and banner

@@ -172,8 +172,9 @@ void DosBoard::run_dosbox(const std::vector<std::string>& lines, int seconds, bo
         command += " " + quoted_for_shell(line);
     int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("DOSBox did not finish (" + std::to_string(status) +
-                                 "): " + read_file(root_ + "/dosbox.log"));
+        throw std::runtime_error("waited " + std::to_string(seconds) +
+                                 " s for this, in vain: DOSBox to run the lines and end (status " +
+                                 std::to_string(status) + "): " + read_file(root_ + "/dosbox.log"));
 }
 
 LoaderLog DosBoard::loader_log(std::string_view dos_path) const

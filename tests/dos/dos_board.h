@@ -70,18 +70,19 @@ public:
 
     // Types the lines at the DOS prompt, after PATH, LISTING and CD \BOARD
     // are set up; DOSBox ends after the last one, or is stopped after
-    // `seconds` (a test failure).
-    void run(const std::vector<std::string>& lines, int seconds = 30) const;
+    // `seconds` (a test failure, saying so): long enough for a loaded
+    // machine.
+    void run(const std::vector<std::string>& lines, int seconds = 60) const;
     // The same with DOSBox run by an ordinary user (under root, "nobody"),
     // so that a file without write permission is refused as on a machine
     // where it is read-only.
-    void run_as_ordinary_user(const std::vector<std::string>& lines, int seconds = 30) const;
+    void run_as_ordinary_user(const std::vector<std::string>& lines, int seconds = 60) const;
     void make_read_only(std::string_view dos_path) const;
 
     // Runs ROSTRUM.COM with this command tail (after its name) once per
     // run, in one session, and gives what each did.
     std::vector<BoardRunResult> run_each(const std::vector<BoardRun>& runs,
-                                    const std::string& tail = " mud_flats_bbs", int seconds = 60) const;
+                                    const std::string& tail = " mud_flats_bbs", int seconds = 120) const;
 
     LoaderLog loader_log(std::string_view dos_path = "C:\\BIN\\LOADER.LOG") const;
     Screen screen() const;

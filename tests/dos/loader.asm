@@ -41,7 +41,9 @@
 ;   /Ushape            the cursor shape (INT 10h function 01h) set before
 ;                      the start, after any /A; /U2000 hides it
 ;   /Mparas            only about paras paragraphs left free for the start
-;   /Tfile             the program's command tail is the bytes of file
+;   /Tfile             the program's command tail is the bytes of file (at
+;                      most 127: 127 fill the prefix's tail area, with no
+;                      room for its CR)
 ;   /Efile             the program's environment entries are the bytes of
 ;                      file (each entry ended by NUL)
 ;   /Lfile             the log goes to file (default LOADER.LOG beside
@@ -598,10 +600,10 @@ option_log:
         clc
         ret
 
-option_tail:                            ; the file's bytes, at most 126
+option_tail:                            ; the file's bytes, at most 127
         call read_option_file
         jc .r
-        cmp cx, 126
+        cmp cx, 127
         ja .bad
         mov [tail], cl
         mov di, tail+1
@@ -610,7 +612,7 @@ option_tail:                            ; the file's bytes, at most 126
         mov si, file_buffer
         rep movsb
         pop si
-        mov byte [di], 13
+        mov byte [di], 13               ; (which DOS does not copy after 127)
         mov byte [tail_given], 1
         clc
 .r:     ret
@@ -1704,7 +1706,7 @@ log_call:                               ; tag, registers, file name
 log_path:                               ; a blank and the name at ES:DI
         mov al, ' '
         call log_char
-        mov cx, 80
+        mov cx, 130
 .name:  mov al, [es:di]
         test al, al
         jz .r

@@ -293,6 +293,9 @@ TEST(DosUsage, SlashQuestionMarkAloneAnswersAndRunsNothing)
         {"as DOS hands it over", " /?", true},
         {"blanks around it", "   /?   ", true},
         {"nothing between", "/?", true},
+        // The whole tail area, with no room for a CR: what follows it in
+        // memory (the program's first byte) is no part of the tail.
+        {"blanks after it to the end of a full tail", " /?" + std::string(124, ' '), true},
         {"with more after it", " /? now", false},
         {"another switch", " /h", false},
     };

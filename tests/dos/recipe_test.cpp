@@ -73,7 +73,7 @@ TEST(DosRecipe, TheNightlyBatchFilePublishesOnlyAGoodNightsBulletin)
         board.write("C:\\BBS\\NIGHTLY.BAT", example("NIGHTLY.BAT"));
         // Standard output on the console, as in a board's event: a report
         // that waited for a key would hold the night until DOSBox is stopped.
-        board.run({"CALL C:\\BBS\\NIGHTLY.BAT", "ECHO the night goes on>C:\\BBS\\AFTER.TXT"}, 30);
+        board.run({"CALL C:\\BBS\\NIGHTLY.BAT", "ECHO the night goes on>C:\\BBS\\AFTER.TXT"});
         EXPECT_EQ(board.read("C:\\BBS\\AFTER.TXT"), "the night goes on\r\n");
         std::string published = board.read("C:\\BBS\\BULLETIN\\TOPTEN.TXT");
         if (night.published) {
@@ -85,21 +85,73 @@ TEST(DosRecipe, TheNightlyBatchFilePublishesOnlyAGoodNightsBulletin)
     }
 }
 
+// A log of the default form ("2026-12-20 10:00 Name") written the way the
+// board at hand writes it.
+std::string month_day_year(const std::string& log)
+{
+    std::string written;
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find("\r\n", at);
+        std::string line = log.substr(at, end - at);
+        written += line.substr(5, 2) + "/" + line.substr(8, 2) + "/" + line.substr(2, 2) + line.substr(10) + "\r\n";
+        at = end + 2;
+    }
+    return written;
+}
+
+std::string logons_amid_events(const std::string& log)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string written;
+    for (std::size_t at = 0, n = 0; at < log.size(); ++n) {
+        std::size_t end = log.find("\r\n", at);
+        std::string line = log.substr(at, end - at);
+        int day = std::stoi(line.substr(8, 2));
+        int hour = std::stoi(line.substr(11, 2));
+        std::string when = std::string(months[std::stoi(line.substr(5, 2)) - 1]) + (day < 10 ? "  " : " ") +
+                           std::to_string(day) + " " + line.substr(0, 4) + " " +
+                           std::to_string(hour % 12 == 0 ? 12 : hour % 12) + line.substr(13, 3) +
+                           (hour < 12 ? "a" : "p");
+        std::string node = " (node " + std::to_string(n % 4 + 1) + ")";
+        written += when + " Logon: " + line.substr(17) + node + "\r\n";
+        written += when + " Logoff: " + line.substr(17) + node + "\r\n";
+        if (n % 50 == 0)
+            written += "*** " + when + " event: nightly maintenance\r\n";
+        at = end + 2;
+    }
+    return written;
+}
+
 // The whole night on the project's own programs: NIGHTLY.BAT runs
 // ROSTRUM.COM, which runs TOPTEN.COM (beside it on the PATH) on the
 // board's log; the bulletin is the one the Linux topten's listing makes.
-// Without a log the lister fails, and the board keeps its bulletin.
+// A board's own log form is declared as a DOS sysop does it: SET in the
+// board's batch file before NIGHTLY.BAT (the field names' small letters
+// kept), or TOPTEN.CFG beside the log (C:\BBS\TOPTEN.CFG for
+// C:\BBS\CALLERS.LOG). Without a log, or with one that holds no call of the
+// period, the lister fails, and the board keeps its bulletin.
 TEST(DosRecipe, TheNightRunsOnRostrumAndTopten)
 {
     struct Night {
         const char* what;
         std::string log;
+        std::vector<std::string> settings;  // set before NIGHTLY.BAT
+        std::string cfg;                    // TOPTEN.CFG beside the log
         bool published;
     };
+    const std::string busy = busy_board(3000);
     const Night nights[] = {
-        {"the sample board", example("../CALLERS.LOG"), true},
-        {"a board of 10,000 callers", distinct_callers(10000), true},
-        {"no caller log", "", false},
+        {"the sample board", example("../CALLERS.LOG"), {}, "", true},
+        {"a board of 10,000 callers", distinct_callers(10000), {}, "", true},
+        {"the board's form declared with SET", month_day_year(busy),
+         {"TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}"}, "", true},
+        {"the board's form in TOPTEN.CFG beside the log", logons_amid_events(busy), {},
+         "; the board's log\r\nFORMAT={MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})\r\nOTHER=skip\r\n", true},
+        {"no caller log", "", {}, "", false},
+        {"a log that holds no call of the period", "2025-12-01 10:00 Nora Vale\r\n", {}, "", false},
+        {"a declared form's log that holds no call of the period", month_day_year("2025-12-01 10:00 Nora Vale\r\n"),
+         {"TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}"}, "", false},
     };
     const std::string last_good = "the bulletin of the last good night\r\n";
     for (const Night& night : nights) {
@@ -114,18 +166,27 @@ TEST(DosRecipe, TheNightRunsOnRostrumAndTopten)
         ListerFiles files = {{"TOPTEN.EXC", example("../TOPTEN.EXC")}};
         if (!night.log.empty())
             files.push_back({"CALLERS.LOG", night.log});
+        if (!night.cfg.empty())
+            files.push_back({"TOPTEN.CFG", night.cfg});
         for (const auto& [name, content] : files)
             board.write("C:\\BBS\\" + name, content);
-        board.run({"SET TOPTEN_TODAY=2026-12-22", "CALL C:\\BBS\\NIGHTLY.BAT",
-                   "ECHO the night goes on>C:\\BBS\\AFTER.TXT"},
-                  60);
+        std::vector<std::string> environment = {"TOPTEN_TODAY=2026-12-22"};
+        environment.insert(environment.end(), night.settings.begin(), night.settings.end());
+        std::vector<std::string> lines;
+        for (const std::string& setting : environment)
+            lines.push_back("SET " + setting);
+        lines.push_back("CALL C:\\BBS\\NIGHTLY.BAT");
+        lines.push_back("ECHO the night goes on>C:\\BBS\\AFTER.TXT");
+        board.run(lines, 60);
         EXPECT_EQ(board.read("C:\\BBS\\AFTER.TXT"), "the night goes on\r\n");
         std::string published = board.read("C:\\BBS\\BULLETIN\\TOPTEN.TXT");
+        ListerResult linux_run = run_topten_linux({{"c10", "240"}, environment, files});
         if (night.published) {
-            ListerResult linux_run = run_topten_linux({{"c10", "240"}, {"TOPTEN_TODAY=2026-12-22"}, files});
             ASSERT_EQ(linux_run.status, 0) << linux_run.errors;
+            EXPECT_EQ(linux_run.errors, "");
             EXPECT_EQ(published, cases::expected_bulletin("MUD FLATS BBS", entries_of(linux_run.output)));
         } else {
+            EXPECT_EQ(linux_run.status, 1);
             EXPECT_EQ(published, last_good);
         }
         EXPECT_EQ(board.names("C:\\BBS\\BULLETIN"), std::vector<std::string>{"TOPTEN.TXT"});
@@ -163,13 +224,30 @@ TEST(DosRecipe, RostrumTxtIsAPlainDosTextThatExplainsEveryMessage)
             << short_report_text(report);
     EXPECT_NE(text.find("\r\nRequires an 80386 or later\r\n"), std::string::npos);
     // TOPTEN.COM's, each a line of its own.
-    for (const char* message : {"topten: cannot read FILE: No such file or directory", "topten: FILE holds no call",
-                                "topten: out of memory", "topten: usage: topten c<N> <DAYS>",
-                                "topten: TOPTEN_TODAY is not a date (YYYY-MM-DD)",
-                                "topten: cannot write the listing: No space left on device"})
+    for (const char* message :
+         {"topten: cannot read FILE: No such file or directory", "topten: FILE holds no call in the last DAYS days",
+          "topten: out of memory", "topten: usage: topten c<N> <DAYS>",
+          "topten: TOPTEN_TODAY is not a date (YYYY-MM-DD)",
+          "topten: cannot write the listing: No space left on device", "topten: TOPTEN_FORMAT=FORMAT: the format lacks",
+          "topten: TOPTEN_OTHER=VALUE: neither skip nor report", "topten: TOPTEN_EMPTY=VALUE: neither allow nor fail",
+          "topten: TOPTEN.CFG:LINE: not a setting (FORMAT=, OTHER= or EMPTY=)",
+          "topten: internal error: stack overflow", "FILE: N more lines cannot be read, from line",
+          "FILE:LINE: reading stopped at an end-of-file mark (0x1A)"})
         EXPECT_NE(text.find("\r\n" + std::string(message)), std::string::npos) << message;
-    for (const char* setting : {"TOPTEN_LOG", "TOPTEN_EXCLUDE", "TOPTEN_TODAY", "TOPTEN.EXC"})
+    for (const char* setting : {"TOPTEN_LOG", "TOPTEN_EXCLUDE", "TOPTEN_TODAY", "TOPTEN.EXC", "TOPTEN_FORMAT",
+                                "TOPTEN_OTHER", "TOPTEN_EMPTY", "\r\n    OTHER=skip\r\n", "C:\\BBS\\TOPTEN.CFG",
+                                "SET TOPTEN_FORMAT={MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n"})
         EXPECT_NE(text.find(setting), std::string::npos) << setting;
+    // The four logs and the formats that read them, each under its line.
+    for (const char* example : {"    12/01/26 10:00 Nora Vale\r\n"
+                                "        {MM}/{DD}/{YY} {hh}:{mm} {NAME}\r\n",
+                                "    01.12.2026 22:14:05 Nora Vale\r\n"
+                                "        {DD}.{MM}.{YYYY} {hh}:{mm}:{ss} {NAME}\r\n",
+                                "    \"Vale, Nora\",12-01-2026,10:00pm\r\n"
+                                "        \"{NAME}\",{MM}-{DD}-{YYYY},{h}:{mm}{AP}\r\n",
+                                "    Dec  1 2026 9:05a Logon: Nora Vale (node 2)\r\n"
+                                "        {MON} {D} {YYYY} {h}:{mm}{AP} Logon: {NAME} ({*})\r\n"})
+        EXPECT_NE(text.find(example), std::string::npos) << example;
     EXPECT_NE(text.find(std::string(return_prompt)), std::string::npos);
     // The batch file as it is shipped, line for line.
     const std::string batch = example("NIGHTLY.BAT");

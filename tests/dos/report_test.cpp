@@ -120,7 +120,7 @@ TEST(DosKeyWait, WithStandardInputRedirectedThereIsNoPromptAndNoWait)
 {
     DosBoard board;
     board.lister_writes("");
-    board.run({"C:\\BIN\\LOADER /D " + rostrum_com + " mud_flats_bbs < NUL"}, 20);
+    board.run({"C:\\BIN\\LOADER /D " + rostrum_com + " mud_flats_bbs < NUL"});
     LoaderLog log = board.loader_log();
     EXPECT_TRUE(log.calls_of(0x0C).empty());
     EXPECT_EQ(log.summary.exit_code(), 1);
@@ -137,7 +137,7 @@ TEST(DosKeyWait, WithStandardOutputRedirectedThereIsNoPromptAndNoWait)
 {
     DosBoard board;
     board.lister_writes("");
-    board.run({"C:\\BIN\\LOADER " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"}, 20);
+    board.run({"C:\\BIN\\LOADER " + rostrum_com + " mud_flats_bbs > C:\\BIN\\OUT.TXT"});
     LoaderLog log = board.loader_log();
     EXPECT_TRUE(log.calls_of(0x0C).empty());
     std::string output = board.read("C:\\BIN\\OUT.TXT");
@@ -149,7 +149,7 @@ TEST(DosKeyWait, NoneAfterAShortReport)
 {
     DosBoard board;
     board.lister_writes(cases::sample_listing());
-    board.run({"C:\\BIN\\LOADER /D /V2:0 /K1:2D78 " + rostrum_com + " mud_flats_bbs"}, 20);
+    board.run({"C:\\BIN\\LOADER /D /V2:0 /K1:2D78 " + rostrum_com + " mud_flats_bbs"});
     LoaderLog log = board.loader_log();
     EXPECT_TRUE(log.calls_of(0x0C).empty());
     EXPECT_EQ(log.summary.exit_code(), 1);
@@ -295,7 +295,7 @@ TEST(DosProcessorFault, ADivideErrorOrOverflowEndsTheRunThroughTheEnding)
     std::vector<BoardRun> runs;
     for (const Case& c : faults)
         runs.push_back({c.options});
-    std::vector<BoardRunResult> results = board.run_each(runs, " mud_flats_bbs", 20);
+    std::vector<BoardRunResult> results = board.run_each(runs);
     for (std::size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(faults[i].what);
         const LoaderLog& log = results[i].log;

@@ -94,7 +94,7 @@ ListerResult run_topten_com(const DosBoard& board, const ListerRun& run, int sec
 {
     fs::create_directories(board.host_path("C:\\TT"));
     fs::create_directories(board.host_path("C:\\L\\W"));
-    fs::copy_file(TOPTEN_DOS_COM, board.host_path("C:\\TT\\TOPTEN.COM"), fs::copy_options::overwrite_existing);
+    fs::copy_file(run.program, board.host_path("C:\\TT\\TOPTEN.COM"), fs::copy_options::overwrite_existing);
     fs::copy_file(std::string(DOS_TEST_PROGRAMS) + "/ERRTO.COM", board.host_path("C:\\BIN\\ERRTO.COM"),
                   fs::copy_options::overwrite_existing);
     write_files(board.host_path("C:\\L\\W"), run.files);

@@ -19,6 +19,7 @@ struct ListerRun {
     std::vector<std::string> environment;  // NAME=VALUE
     ListerFiles files;
     std::string loader_options{};           // the loader's, for TOPTEN.COM
+    std::string program = TOPTEN_DOS_COM;   // the TOPTEN.COM run
 };
 
 struct ListerResult {

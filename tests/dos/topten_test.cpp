@@ -1,5 +1,6 @@
 // TOPTEN.COM on generated caller logs, against topten on Linux byte for
-// byte; too little memory for the callers; a read that fails partway.
+// byte; too little memory for the callers; the stack's limits; a read that
+// fails partway.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,6 +157,57 @@ TEST(DosTopten, TooLittleMemoryForTheCallersIsAFailure)
             EXPECT_EQ(dos.errors, "topten: out of memory\n");
         }
     }
+}
+
+// The deepest chain of calls topten makes: a declared format of 64 parts,
+// the most it takes, 61 of them {NAME} and {*}, each matched a level below
+// the one before. It fits the stack, and lists as on Linux.
+TEST(DosTopten, TheDeepestFormatListsAsOnLinux)
+{
+    std::string format = "{D}{M}{YYYY}{NAME}";
+    for (int i = 0; i < 60; ++i)
+        format += "{*}";
+    std::string words;
+    for (int i = 0; i < 70; ++i)
+        words += " w" + std::to_string(i);
+    ListerRun run{{"c10", "240"}, {"TOPTEN_TODAY=2026-12-22"},
+                  {{"CALLERS.LOG", "01122026Nora Vale" + words + "\r\n02122026Otto" + words + "\r\n"},
+                   {"TOPTEN.CFG", "FORMAT=" + format + "\r\n"}}};
+    DosBoard board;
+    ListerResult dos = run_topten_com(board, run);
+    ListerResult linux_run = run_topten_linux(run);
+    EXPECT_EQ(linux_run.status, 0) << linux_run.errors;
+    EXPECT_NE(linux_run.output.find("1.           1    OTTO W0 W1 W2"), std::string::npos) << linux_run.output;
+    EXPECT_EQ(dos.status, linux_run.status);
+    EXPECT_EQ(dos.output, linux_run.output);
+    EXPECT_EQ(dos.errors, linux_run.errors);
+}
+
+// A stack that ran past its room: TOPTEN.COM built with 2 KB of stack
+// above its guard (and room below for it to run over into, so that the run
+// goes on to its check). Reading a log takes more: a message, exit code 1
+// and no listing. Its version takes less, and is given.
+TEST(DosTopten, AStackThatRanPastItsRoomGivesNoListing)
+{
+    const ListerFiles files = {{"CALLERS.LOG", busy_board(300)}};
+    DosBoard board;
+    ListerRun run{{"c10", "240"}, {"TOPTEN_TODAY=2026-12-22"}, files, "", TOPTEN_SMALL_STACK_COM};
+    ListerResult small = run_topten_com(board, run);
+    EXPECT_EQ(small.status, 1);
+    EXPECT_EQ(small.output, "");
+    EXPECT_EQ(small.errors, "topten: internal error: stack overflow\n");
+
+    DosBoard version_board;
+    ListerResult version = run_topten_com(version_board, {{"--version"}, {}, {}, "", TOPTEN_SMALL_STACK_COM});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.output, run_topten_linux({{"--version"}, {}, {}}).output);
+
+    // TOPTEN.COM itself has the room.
+    DosBoard full_board;
+    ListerResult full = run_topten_com(full_board, {{"c10", "240"}, {"TOPTEN_TODAY=2026-12-22"}, files});
+    EXPECT_EQ(full.status, 0) << full.errors;
+    EXPECT_EQ(full.output, run_topten_linux({{"c10", "240"}, {"TOPTEN_TODAY=2026-12-22"}, files}).output);
 }
 
 // The log's third read fails: refused with a disk's error, or through a

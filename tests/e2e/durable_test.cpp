@@ -134,5 +134,52 @@ TEST(Durable, ADirectoryTheUserCannotReadStillGetsTheBulletin)
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
 }
 
+// The descriptor in a traced line: "fsync(3</tmp/x>) = 0" gives "3</tmp/x>".
+std::string descriptor_in(const std::string& line)
+{
+    std::size_t open = line.find('(');
+    std::size_t end = line.find('>', open);
+    return open == std::string::npos || end == std::string::npos ? "" : line.substr(open + 1, end - open);
+}
+
+// The board's directory is flushed through the descriptor that holds the
+// lock, so that it is flushed even when it can no longer be opened: here
+// the lister takes away its read permission (a sysop's clean-up job might).
+TEST(Durable, TheDirectoryIsFlushedThroughTheLocksDescriptor)
+{
+    if (!have_strace())
+        GTEST_SKIP() << "needs strace to trace the program";
+    if (!can_run_unprivileged())
+        GTEST_SKIP() << "cannot run as an ordinary user here, and root ignores permissions";
+    for (bool read_permission_taken : {false, true}) {
+        SCOPED_TRACE(read_permission_taken ? "read permission taken away" : "read permission kept");
+        Board board;
+        board.lister(std::string(read_permission_taken ? "chmod 0333 .; " : "") + "cat '" +
+                     ROSTRUM_FIXTURES + "/listing_sample.txt'");
+        // The ordinary user's own board directory, so that its lister may
+        // change it.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(board.directory().c_str(), 65534, 65534), 0);
+        }
+        board.write("../trace", "", 0666);
+        std::string trace = board.directory() + "/../trace";
+        Options options = traced({"-y", "-o", trace, "-e", "trace=flock,fsync,rename,renameat,renameat2"});
+        options.unprivileged = true;
+        Result result = run(board, options);
+        chmod(board.directory().c_str(), 0777);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
+
+        std::vector<std::string> lines = lines_of(trace);
+        std::size_t lock = find_call(lines, 0, "flock(", "<" + board.directory() + ">, LOCK_EX|LOCK_NB) = 0");
+        std::size_t rename = find_call(lines, lock, "rename", "TOPTEN.TXT\") = 0");
+        std::size_t flush = find_call(lines, rename, "fsync(", "<" + board.directory() + ">) = 0");
+        ASSERT_LT(lock, lines.size()) << "the directory was not locked";
+        ASSERT_LT(rename, lines.size());
+        ASSERT_LT(flush, lines.size()) << "no flush of the directory after the rename";
+        EXPECT_EQ(descriptor_in(lines[flush]), descriptor_in(lines[lock]));
+    }
+}
+
 }  // namespace
 }  // namespace rostrum::e2e

@@ -1,9 +1,12 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -18,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 #include <utmp.h>
+
+#include "common/processes.h"
 
 namespace rostrum::e2e {
 
@@ -95,7 +100,18 @@ Board::Board()
 
 Board::~Board()
 {
+    // A lister left waiting, or anything else of a run, goes before its
+    // directory does.
+    test_processes::end_sessions_of(this);
     remove_tree(root_);
+}
+
+std::string Board::held_until(const std::string& name, const std::string& test)
+{
+    const std::string quoted = test_files::quoted_for_shell(name);
+    const long looks = patience.count() / 20;
+    return "n=0; while [ ! " + test + " " + quoted + " ]; do [ $n -lt " + std::to_string(looks) +
+           " ] || exit 3; n=$((n + 1)); sleep 0.02; done";
 }
 
 void Board::lister(const std::string& script)
@@ -266,6 +282,8 @@ pid_t start(const Board& board, const Options& options)
             dup2(gone[1], 1);
             signal(SIGPIPE, SIG_DFL);
         }
+        for (int signal_number : options.ignored_signals)
+            signal(signal_number, SIG_IGN);
         if (options.file_size_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
@@ -276,6 +294,7 @@ pid_t start(const Board& board, const Options& options)
             _exit(121);
         exec_program(options, environment);
     }
+    test_processes::track_session(&board, child);
     return child;
 }
 
@@ -294,26 +313,26 @@ Result result_of(const Board& board, int status, const Options& options)
 
 Result wait(const Board& board, pid_t child, const Options& options)
 {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
-    return result_of(board, status, options);
+    return wait_at_most(board, child, static_cast<int>(patience.count()), options);
 }
 
 Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Options& options)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) != child) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            Result result = result_of(board, status, options);
-            result.status = -1;
-            return result;
-        }
-        usleep(5 * 1000);
+    bool ended = eventually(
+        [&] {
+            pid_t waited = waitpid(child, &status, WNOHANG);
+            return waited == child || (waited < 0 && errno != EINTR);
+        },
+        "the run of " + options.program + " (process " + std::to_string(child) + ") to end",
+        std::chrono::milliseconds(timeout_ms));
+    if (!ended) {
+        test_processes::end_session(child);
+        Result result = result_of(board, 0, options);
+        result.status = -1;
+        return result;
     }
+    test_processes::leader_reaped(child);
     return result_of(board, status, options);
 }
 
@@ -403,6 +422,7 @@ Terminal::Terminal(const Board& board, const Options& options, Redirect redirect
         exec_program(options, environment);
     }
     slave_ = slave;
+    test_processes::track_session(&board, child_);
 }
 
 Terminal::~Terminal()
@@ -410,6 +430,7 @@ Terminal::~Terminal()
     if (running()) {
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
+        test_processes::leader_reaped(child_);
     }
     close(master_);
     close(slave_);
@@ -434,8 +455,11 @@ bool Terminal::wait_for(const std::string& text, int timeout_ms)
     while (shown.find(text) == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "waited " << timeout_ms / 1000.0 << " s for this, in vain: the terminal to show \""
+                          << text << "\"";
             return false;
+        }
         read_available(static_cast<int>(left.count()));
     }
     return true;
@@ -452,6 +476,7 @@ bool Terminal::running()
         return false;
     int status = 0;
     if (waitpid(child_, &status, WNOHANG) == child_) {
+        test_processes::leader_reaped(child_);
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;
     }
@@ -463,6 +488,9 @@ int Terminal::finish(int timeout_ms)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (running() && std::chrono::steady_clock::now() < deadline)
         read_available(20);
+    if (running())
+        ADD_FAILURE() << "waited " << timeout_ms / 1000.0
+                      << " s for this, in vain: the program on the terminal to end";
     for (int i = 0; i < 5; ++i)
         read_available(20);
     return status_;
@@ -492,8 +520,15 @@ bool Terminal::wait_for_key_wait(int timeout_ms)
     std::string reading_input = read_number + " 0x0";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (system_call_of(std::to_string(child_)) != reading_input) {
-        if (!running() || std::chrono::steady_clock::now() >= deadline)
+        if (!running()) {
+            ADD_FAILURE() << "the program ended before it waited for a key";
             return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "waited " << timeout_ms / 1000.0
+                          << " s for this, in vain: the program to wait for a key, reading the terminal";
+            return false;
+        }
         read_available(10);
     }
     return true;

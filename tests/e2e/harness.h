@@ -10,6 +10,7 @@
 
 #include "cases/listing_cases.h"
 #include "common/files.h"
+#include "common/waiting.h"
 
 namespace rostrum::e2e {
 
@@ -31,6 +32,12 @@ public:
 
     // The fake lister: a shell script body run as `topten c10 240`.
     void lister(const std::string& script);
+    // Shell commands for a lister that waits, looking every few
+    // milliseconds, until the file (a name beside the board directory,
+    // such as "../go") is there (or, with "-s", holds something); after the
+    // tests' patience it gives up, exit status 3, so that a lister nobody
+    // lets go never waits for ever.
+    static std::string held_until(const std::string& name, const std::string& test = "-e");
     // A lister that writes exactly these bytes to its standard output.
     void lister_writes(const std::string& listing);
 
@@ -67,7 +74,7 @@ inline const std::string test_terminal_entry =
     "rostrum-test-clear-only|terminal of the tests that cannot show a hidden cursor,\n"
     "\tclear=<clear>, civis=<hide>,\n"
     "rostrum-test-padded|terminal of the tests whose sequences ask for padding,\n"
-    "\tclear=<clear>$<50>, sgr0=<normal>$<2*/>, civis=<hide>$<1.5>, cnorm=<show>$<x>,\n";
+    "\tclear=<clear>$<50>$<19>, sgr0=<normal>$<2*/>, civis=<hide>$<1.5>$<9>, cnorm=<show>$<x>,\n";
 
 struct Options {
     std::string program = ROSTRUM_PROGRAM;
@@ -77,6 +84,7 @@ struct Options {
     bool unprivileged = false;             // run as an ordinary user even under root
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
     bool output_to_gone_reader = false;    // standard output a pipe nobody reads
+    std::vector<int> ignored_signals;      // ignored when the program starts, as a job's would be
     std::string run_name;                  // keeps this run's output apart
     std::string input = "/dev/null";       // the file standard input reads, "" for none (closed)
     // TERM on a pseudo-terminal, empty for none; the test terminal's entry
@@ -90,12 +98,16 @@ struct Result {
     std::string errors;
 };
 
+// Each run is a session of its own, which the board ends, with whatever
+// is left of it, before it goes.
 Result run(const Board& board, const Options& options = {});
 // The same in two halves, for a test that acts while the program runs.
 pid_t start(const Board& board, const Options& options);
+// Waits for the end, for the tests' patience at most: when the run has not
+// ended by then, the test fails saying so, the run's processes are ended
+// and the status is -1.
 Result wait(const Board& board, pid_t child, const Options& options = {});
-// The same, giving up after a time: -1 (and the program killed) when it
-// had not ended by then.
+// The same with a bound of the test's own.
 Result wait_at_most(const Board& board, pid_t child, int timeout_ms, const Options& options = {});
 
 // The same for a run whose processes may be stopped, or about to stop, at
@@ -126,8 +138,11 @@ const std::string& emulator();
 // none is.
 int call_number(const Board& board, const std::string& call, const std::string& text);
 
+using test_files::eventually;
 using test_files::fixture;
 using test_files::output_of;
+using test_files::patience;
+inline constexpr int patience_ms = static_cast<int>(patience.count());
 
 // The bytes the program writes to standard output on a complete run.
 using cases::banner_line;
@@ -162,15 +177,17 @@ public:
     Terminal(const Board& board, const Options& options, Redirect redirect = Redirect::none);
     ~Terminal();
 
-    // Waits until what the terminal showed so far holds the text.
-    bool wait_for(const std::string& text, int timeout_ms = 5000);
+    // Waits until what the terminal showed so far holds the text; the test
+    // fails, saying what it waited for, when the bound passes first.
+    bool wait_for(const std::string& text, int timeout_ms = patience_ms);
     void type(const std::string& keys);
     bool running();
-    // Waits for the program to end and reads the rest of the screen.
-    int finish(int timeout_ms = 5000);
+    // Waits for the program to end and reads the rest of the screen; -1,
+    // and a failure of the test, when it has not ended within the bound.
+    int finish(int timeout_ms = patience_ms);
     termios modes() const;
     // Waits until the program waits for a key: blocked reading the terminal.
-    bool wait_for_key_wait(int timeout_ms = 5000);
+    bool wait_for_key_wait(int timeout_ms = patience_ms);
     // How many bytes typed on the terminal no program has read yet.
     int pending_input() const;
 

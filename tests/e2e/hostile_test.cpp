@@ -22,9 +22,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Longer than any of these runs takes; a run that spins is killed then.
-constexpr int patience_ms = 20000;
-
 void write_file(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
@@ -278,18 +275,13 @@ TEST(Replacement, SetUserAndSetGroupBitsGoWhereTheOwnerCannotBeKept)
 // A lister that tells when it has started, then waits until told to go on.
 void waiting_lister(Board& board)
 {
-    board.lister("echo $$ > ../lister.pid; while [ ! -e ../go ]; do sleep 0.02; done; cat '" +
+    board.lister("echo $$ > ../lister.pid; " + Board::held_until("../go") + "; cat '" +
                  std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'; echo ran >> ../ran");
 }
 
 bool wait_for_file(const Board& board, const std::string& name)
 {
-    for (int i = 0; i < 500; ++i) {
-        if (access(path_in(board, name).c_str(), F_OK) == 0 && !board.read(name).empty())
-            return true;
-        usleep(10 * 1000);
-    }
-    return false;
+    return eventually([&] { return !board.read(name).empty(); }, "something written to " + name);
 }
 
 TEST(OverlappingRuns, TheSecondRunEndsAtOnceAndChangesNothing)

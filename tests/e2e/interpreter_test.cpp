@@ -3,6 +3,7 @@
 // them, not as the program holds them during its run.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <unistd.h>
 
@@ -43,6 +44,33 @@ TEST(Interpreter, WhyItCouldNotBeStartedDecidesTheReport)
                                               " in module ROSTRUM  at address "))
             << result.output;
         EXPECT_EQ(board.names(), std::vector<std::string>{});
+    }
+}
+
+// A COMSPEC too long for a path (PATH_MAX bytes with its NUL) is refused
+// before anything runs; one byte shorter, the same interpreter runs.
+TEST(Interpreter, ANameTooLongForAPathIsRefused)
+{
+    struct Case {
+        std::size_t length;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {PATH_MAX - 1, 0, banner_line()},
+        {PATH_MAX, 1, expected_output("Illegal function call", false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.environment = {"COMSPEC=" + std::string(c.length - 6, '/') + "bin/sh"};
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(without_address(result.output), c.output);
+        EXPECT_EQ(board.names(), c.status == 0 ? std::vector<std::string>{"TOPTEN.TXT"}
+                                               : std::vector<std::string>{});
     }
 }
 

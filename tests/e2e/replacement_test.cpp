@@ -19,9 +19,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Longer than any of these runs takes.
-constexpr int patience_ms = 20000;
-
 TEST(ReplacementRefused, KeepsTheListingAndLeavesNothingBeside)
 {
     if (!have_strace())
@@ -191,7 +188,7 @@ TEST(PathLimits, TheTemporaryNameMustFitWithinThePathLimit)
     for (const Depth& depth : depths) {
         SCOPED_TRACE(depth.temporary_length);
         Board board;
-        board.lister("while [ ! -s ../pid ]; do sleep 0.01; done\n"
+        board.lister(Board::held_until("../pid", "-s") + "\n"
                      "name=.rostrum-$(cat ../pid)-0.tmp\n"
                      "d=$(cd .. && pwd)/deep\n"
                      "want=$((" + std::to_string(depth.temporary_length) + " - 1 - ${#name}))\n"

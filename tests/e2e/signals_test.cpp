@@ -7,9 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,120 +33,126 @@ std::string replacement_in(const Board& board)
     return "";
 }
 
-// The program that strace, started as `tracer`, runs: its only child.
+// Whether the process runs the built program (or the emulator that runs it).
+bool runs_program(pid_t process)
+{
+    static const std::string program = [] {
+        char* real = realpath(ROSTRUM_PROGRAM, nullptr);
+        std::string path = real ? real : "";
+        std::free(real);
+        return path;
+    }();
+    char image[4096] = {};
+    std::string link = "/proc/" + std::to_string(process) + "/exe";
+    if (readlink(link.c_str(), image, sizeof image - 1) <= 0)
+        return false;
+    return image == program || (!emulator().empty() && image == emulator());
+}
+
+// The program that strace, started as `tracer`, runs: the child of strace
+// that runs it (strace starts children of its own at first, to try out
+// what the system can do); -1, and a failure of the test, when it never
+// comes.
 pid_t traced_program(pid_t tracer)
 {
     std::string path = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
-    for (int i = 0; i < 2000; ++i) {
-        pid_t child = 0;
-        if (std::ifstream(path) >> child)
-            return child;
-        usleep(10 * 1000);
-    }
-    return -1;
+    pid_t program = -1;
+    eventually(
+        [&] {
+            std::ifstream children(path);
+            for (pid_t child = 0; children >> child;)
+                if (runs_program(child))
+                    return (program = child) > 0;
+            return false;
+        },
+        "strace (process " + std::to_string(tracer) + ") to run the program");
+    return program;
 }
 
-// Whether the process is stopped by its tracer in this system call.
-bool held_in(pid_t process, long call)
+// Whether the process is stopped: by a signal, or by its tracer.
+bool stopped(pid_t process)
 {
-    std::string proc = "/proc/" + std::to_string(process);
     std::string stat;
-    std::getline(std::ifstream(proc + "/stat"), stat);
+    std::getline(std::ifstream("/proc/" + std::to_string(process) + "/stat"), stat);
     std::size_t name_end = stat.rfind(") ");
-    long number = -1;
-    std::ifstream(proc + "/syscall") >> number;
-    return name_end != std::string::npos && stat[name_end + 2] == 't' && number == call;
+    return name_end != std::string::npos && (stat[name_end + 2] == 't' || stat[name_end + 2] == 'T');
 }
 
-// Waits, looking every few milliseconds, until the process is held there.
-bool wait_until_held_in(pid_t process, long call)
+// Strace options that stop the program (SIGSTOP, sent as it enters the
+// call and taken as the call returns): at the first of the calls, or at the
+// n-th. It stays stopped until the test continues it.
+Options stopped_at(const std::string& calls, int n = 0)
 {
-    for (int i = 0; i < 4000; ++i) {
-        if (held_in(process, call))
-            return true;
-        usleep(5 * 1000);
-    }
-    return false;
+    return traced({"-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                   "inject=" + calls + ":signal=SIGSTOP" + (n > 0 ? ":when=" + std::to_string(n) : "")});
 }
 
-// Sends SIGTERM to the program that strace, started as `tracer`, runs, and
-// waits for the end.
-Result terminated(const Board& board, pid_t tracer)
+// Waits until the program that strace runs is stopped, with the condition
+// holding; gives the program, or -1.
+pid_t program_stopped(pid_t tracer, const std::function<bool()>& condition, const std::string& what)
 {
     pid_t program = traced_program(tracer);
-    EXPECT_GT(program, 0);
-    if (program > 0)
-        kill(program, SIGTERM);
-    return wait(board, tracer);
+    if (program <= 0 || !eventually([&] { return stopped(program) && condition(); }, what))
+        return -1;
+    return program;
 }
 
 TEST(Signals, AnEndingSignalWhileWritingLeavesTheListing)
 {
     if (!have_strace())
         GTEST_SKIP() << "needs strace to hold the program while it writes the bulletin";
-    // All at once: strace holds each program for 1.5 s before it flushes
-    // the bulletin, with the temporary file written and still open.
+    // All at once: strace stops each program as it is about to flush the
+    // bulletin, with the temporary file written and still open; it is
+    // signalled there and continued.
     struct Signalled {
         int signal_number = 0;
         Board board;
         pid_t child = -1;
     };
     std::vector<std::unique_ptr<Signalled>> runs;
-    Options options = traced({"-o", "/dev/null", "-e", "trace=fdatasync", "-e",
-                              "inject=fdatasync:delay_enter=1500000"});
     for (int signal_number : ending_signals) {
         runs.push_back(std::make_unique<Signalled>());
         runs.back()->signal_number = signal_number;
         runs.back()->board.lister_writes(fixture("listing_sample.txt"));
-        runs.back()->child = start(runs.back()->board, options);
+        runs.back()->child = start(runs.back()->board, stopped_at("fdatasync"));
     }
-    // Each run is signalled as soon as its temporary file is there, the runs
-    // looked at in turn, so that a slow start of one (a loaded machine)
-    // does not keep the others waiting past their hold.
-    std::vector<bool> signalled(runs.size(), false);
-    for (int i = 0; i < 400 && std::find(signalled.begin(), signalled.end(), false) != signalled.end();
-         ++i) {
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            if (signalled[k] || replacement_in(runs[k]->board).empty())
-                continue;
-            signalled[k] = true;
-            pid_t program = traced_program(runs[k]->child);
-            EXPECT_GT(program, 0);
-            if (program > 0)
-                kill(program, runs[k]->signal_number);
-        }
-        usleep(10 * 1000);
-    }
-    for (std::size_t k = 0; k < runs.size(); ++k)
-        EXPECT_TRUE(signalled[k]) << strsignal(runs[k]->signal_number) << ": the bulletin was never started";
     for (auto& run : runs) {
         SCOPED_TRACE(strsignal(run->signal_number));
-        Result result = wait(run->board, run->child);
+        pid_t program = program_stopped(
+            run->child, [&] { return !replacement_in(run->board).empty(); },
+            "the program stopped before it flushes the bulletin's temporary file");
+        if (program > 0)
+            kill(program, run->signal_number);
+    }
+    for (auto& run : runs) {
+        SCOPED_TRACE(strsignal(run->signal_number));
+        Result result = continued_until_ended(run->board, run->child, patience_ms);
         EXPECT_EQ(result.status, 128 + run->signal_number);
         EXPECT_EQ(run->board.names(), Names{"TOPTEN.TXT"});
         EXPECT_EQ(run->board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
     }
 }
 
+// A signal right after the program created the temporary file, or put the
+// bulletin in place: it holds the ending signals until it has noted which,
+// so that it always knows whether there is a file to remove.
 TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
 {
     if (!have_strace())
-        GTEST_SKIP() << "needs strace to hold the program right after it creates the file";
+        GTEST_SKIP() << "needs strace to stop the program right after it creates the file";
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
     // The openat that creates the temporary file: the only one of its name.
     int creation = call_number(board, "openat", ".rostrum-");
     ASSERT_GT(creation, 0);
     board.lister_writes(fixture("listing_sample.txt"));
-    // The file exists, and the program has not yet gone on from creating it.
-    pid_t child = start(board, traced({"-o", "/dev/null", "-e", "trace=openat", "-e",
-                                       "inject=openat:delay_exit=1500000:when=" +
-                                           std::to_string(creation)}));
-    std::string replacement;
-    for (int i = 0; i < 400 && (replacement = replacement_in(board)).empty(); ++i)
-        usleep(5 * 1000);
-    ASSERT_FALSE(replacement.empty()) << "the temporary file was never created";
-    Result result = terminated(board, child);
+    pid_t tracer = start(board, stopped_at("openat", creation));
+    pid_t program = program_stopped(
+        tracer, [&] { return !replacement_in(board).empty(); },
+        "the program stopped right after it created the temporary file");
+    ASSERT_GT(program, 0);
+    kill(program, SIGTERM);
+    Result result = continued_until_ended(board, tracer, patience_ms);
     EXPECT_EQ(result.status, 128 + SIGTERM);
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("listing_sample.txt"));
@@ -155,16 +161,16 @@ TEST(Signals, TerminationRightAfterTheTemporaryFileIsCreated)
 TEST(Signals, TerminationRightAfterTheBulletinIsPutInPlace)
 {
     if (!have_strace())
-        GTEST_SKIP() << "needs strace to hold the program right after it renames the file";
+        GTEST_SKIP() << "needs strace to stop the program right after it renames the file";
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
-    pid_t child = start(board, traced({"-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
-                                       "-e", "inject=rename,renameat,renameat2:delay_exit=1500000"}));
-    bool in_place = false;
-    for (int i = 0; i < 400 && !(in_place = board.read("TOPTEN.TXT") == fixture("bulletin_mud_flats.bin")); ++i)
-        usleep(5 * 1000);
-    ASSERT_TRUE(in_place) << "the bulletin was never put in place";
-    Result result = terminated(board, child);
+    pid_t tracer = start(board, stopped_at("rename,renameat,renameat2"));
+    pid_t program = program_stopped(
+        tracer, [&] { return board.read("TOPTEN.TXT") == fixture("bulletin_mud_flats.bin"); },
+        "the program stopped right after it put the bulletin in place");
+    ASSERT_GT(program, 0);
+    kill(program, SIGTERM);
+    Result result = continued_until_ended(board, tracer, patience_ms);
     EXPECT_EQ(result.status, 128 + SIGTERM);
     EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
@@ -211,57 +217,75 @@ TEST(Signals, TheListerGetsTheBrokenPipeDispositionFoundAtStart)
     EXPECT_EQ(board.read("TOPTEN.TXT"), fixture("bulletin_mud_flats.bin"));
 }
 
-// Continues a process, stopped or about to stop, again and again until it
-// has a child; gives the child, or -1.
-pid_t continued_until_child(pid_t process)
-{
-    std::string path = "/proc/" + std::to_string(process) + "/task/" + std::to_string(process) + "/children";
-    for (int i = 0; i < 4000; ++i) {
-        pid_t child = 0;
-        if (std::ifstream(path) >> child)
-            return child;
-        kill(process, SIGCONT);
-        usleep(5 * 1000);
-    }
-    return -1;
-}
-
 TEST(Signals, AnEndingSignalBeforeTheInterpreterStartsEndsOnlyItsProcess)
 {
     if (!have_strace())
-        GTEST_SKIP() << "needs strace to stop the interpreter's process before its exec";
-    if (!emulator().empty())
-        GTEST_SKIP() << emulator() << " runs the program: /proc/PID/exe names it, not the program, "
-                     << "so a process stopped before its exec cannot be told from one after";
-    // The process that is to become the interpreter is stopped right after
-    // it lets signals in again, and is sent SIGTERM there: it dies of it, as
-    // the interpreter would have, and the program goes on without a
-    // listing. (The program's own first mask change stops it as well, and
-    // it is continued until it has started that process.)
+        GTEST_SKIP() << "needs strace to signal the interpreter's process at its exec";
+    // The process that is to become the interpreter gets SIGTERM as it asks
+    // for the interpreter, still the program's own image with its handler:
+    // strace refuses that exec and signals it there. It dies of it, as the
+    // interpreter would have, and the program goes on without a listing.
+    // (Had it lived on, it would have told the program that the exec was
+    // refused: "Illegal function call".)
     Board board;
     board.lister_writes(fixture("listing_sample.txt"));
-    pid_t tracer = start(board, traced({"-f", "-o", "/dev/null", "-e", "trace=rt_sigprocmask", "-e",
-                                        "inject=rt_sigprocmask:signal=SIGSTOP:when=1"}));
-    pid_t program = traced_program(tracer);
-    ASSERT_GT(program, 0);
-    pid_t interpreter = continued_until_child(program);
-    EXPECT_GT(interpreter, 0);
-    if (interpreter > 0) {
-        // It cannot go past that call until it is continued.
-        EXPECT_TRUE(wait_until_held_in(interpreter, SYS_rt_sigprocmask)) << "never stopped before its exec";
-        // Still the program's image: not yet the interpreter.
-        std::string image = "/proc/" + std::to_string(interpreter) + "/exe";
-        char program_path[4096] = {};
-        EXPECT_GT(readlink(image.c_str(), program_path, sizeof program_path - 1), 0);
-        char* built = realpath(ROSTRUM_PROGRAM, nullptr);
-        EXPECT_STREQ(program_path, built) << "stopped too late, after the exec";
-        std::free(built);
-        kill(interpreter, SIGTERM);
-    }
-    Result result = continued_until_ended(board, tracer, 20000);
+    board.write("../bin/interpreter", "#!/bin/sh\nexec /bin/sh \"$@\"\n", 0755);
+    std::string interpreter = board.bin() + "/interpreter";
+    Options options = traced({"-f", "-o", "/dev/null", "-P", interpreter, "-e", "trace=execve", "-e",
+                              "inject=execve:error=EINTR:signal=SIGTERM"});
+    options.environment = {"COMSPEC=" + interpreter};
+    Result result = run(board, options);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.output.find("File not found"), std::string::npos) << result.output;
+    EXPECT_EQ(without_address(result.output), expected_output("File not found")) << result.output;
     EXPECT_EQ(board.names(), Names{});
+}
+
+// Started as a background job of a script (Ctrl-C and Ctrl-\ ignored), the
+// program still dies of an ending signal, with its status.
+TEST(Signals, AnEndingSignalEndsARunStartedWithCtrlCIgnored)
+{
+    for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Board board;
+        board.lister("kill -s " + std::string(sigabbrev_np(signal_number)) +
+                     " $(cat ../program); cat '" + std::string(ROSTRUM_FIXTURES) + "/listing_sample.txt'");
+        Options options;
+        options.ignored_signals = {SIGINT, SIGQUIT};
+        options.wrapper = {"/bin/sh", "-c", "echo $$ > ../program; exec \"$0\" \"$@\""};
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, 128 + signal_number);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(board.names(), Names{"TOPTEN.TXT"});
+    }
+}
+
+// Started with SIGCHLD ignored, the system reaps the interpreter itself and
+// the program's wait for it finds no child: the run goes on all the same,
+// complete when the interpreter ran, with a report when it could not start.
+TEST(Signals, AnIgnoredChildSignalNeitherHangsNorEndsTheRun)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"the interpreter runs", {}, 0, banner_line()},
+        {"the interpreter cannot start", {"COMSPEC=/nonexistent/sh"}, 1,
+         expected_output("Illegal function call", false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        board.lister_writes(fixture("listing_sample.txt"));
+        Options options;
+        options.ignored_signals = {SIGCHLD};
+        options.environment = c.environment;
+        Result result = run(board, options);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(without_address(result.output), c.output);
+    }
 }
 
 TEST(Signals, AnEndingSignalFoundIgnoredIsIgnoredThroughTheRun)

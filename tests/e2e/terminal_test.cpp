@@ -159,24 +159,12 @@ TEST(Terminal, EveryTerminalIsClearedBeforeTheBannerWithoutPadding)
     }
 }
 
-// Waits until the condition holds, looking every few milliseconds.
-template <typename Condition>
-bool eventually(Condition condition, int timeout_ms = 10000)
-{
-    for (int waited = 0; !condition(); waited += 5) {
-        if (waited >= timeout_ms)
-            return false;
-        usleep(5 * 1000);
-    }
-    return true;
-}
-
 TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
 {
     // Keys typed before the key wait, while the lister runs, are echoed
     // by the terminal as usual; the wait throws them away.
     Board board;
-    board.lister("while [ ! -e ../go ]; do sleep 0.01; done; rm -f TOPTEN.TXT");
+    board.lister(Board::held_until("../go") + "; rm -f TOPTEN.TXT");
     Terminal terminal(board, {});
     ASSERT_TRUE(terminal.wait_for(show_cursor)) << terminal.shown;
     terminal.type("abc");
@@ -186,9 +174,10 @@ TEST(Terminal, AfterAReportWaitsForOneKeyWithoutEcho)
     std::size_t after_prompt = terminal.shown.size();
     // In raw mode with nothing left to read: the typed keys were thrown
     // away, none of them taken for the key.
-    ASSERT_TRUE(eventually([&] {
-        return (terminal.modes().c_lflag & ICANON) == 0 && terminal.pending_input() == 0;
-    })) << "still " << terminal.pending_input() << " typed bytes to read";
+    ASSERT_TRUE(eventually(
+        [&] { return (terminal.modes().c_lflag & ICANON) == 0 && terminal.pending_input() == 0; },
+        "the terminal in raw mode with the keys typed before thrown away"))
+        << "still " << terminal.pending_input() << " typed bytes to read";
     EXPECT_TRUE(terminal.running());
     terminal.type("x");
     EXPECT_EQ(terminal.finish(), 1);
@@ -376,7 +365,7 @@ TEST(Terminal, TerminationDuringTheKeyWaitRestoresTheTerminal)
         board.lister("rm -f TOPTEN.TXT");
         Terminal terminal(board, {});
         ASSERT_TRUE(terminal.wait_for(prompt)) << terminal.shown;
-        usleep(100 * 1000);
+        ASSERT_TRUE(terminal.wait_for_key_wait());
         kill(terminal.pid(), signal_number);
         EXPECT_EQ(terminal.finish(), 128 + signal_number);
         EXPECT_TRUE(terminal.shown.ends_with(show_cursor));

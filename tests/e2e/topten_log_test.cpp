@@ -218,12 +218,9 @@ TEST(ToptenLog, OtherEventsAreSkippedOrReported)
     };
     const Case cases[] = {
         {"skip", {"TOPTEN_FORMAT=" + logon_format, "TOPTEN_OTHER=skip"}, "", bad_date},
-        {"SKIP in the file", {}, "FORMAT=" + logon_format + "\nOTHER=SKIP\n", bad_date},
         {"report", {"TOPTEN_FORMAT=" + logon_format, "TOPTEN_OTHER=report"}, "",
          "CALLERS.LOG:2" + mismatch + "CALLERS.LOG:3" + mismatch + bad_date + "CALLERS.LOG:6" + mismatch},
         {"report by default", {"TOPTEN_FORMAT=" + logon_format}, "",
-         "CALLERS.LOG:2" + mismatch + "CALLERS.LOG:3" + mismatch + bad_date + "CALLERS.LOG:6" + mismatch},
-        {"the environment wins over the file", {"TOPTEN_OTHER=report"}, "OTHER=skip\nformat=" + logon_format + "\n",
          "CALLERS.LOG:2" + mismatch + "CALLERS.LOG:3" + mismatch + bad_date + "CALLERS.LOG:6" + mismatch},
     };
     for (const Case& c : cases) {
@@ -274,42 +271,15 @@ TEST(ToptenLog, SettingsThatAreNoneAreRefused)
     }
 }
 
-// TOPTEN.CFG beside the log first, else in the current directory; one
-// that is there but cannot be read is a failure.
-TEST(ToptenLog, TheSettingsFileBesideTheLog)
+// A TOPTEN.CFG that is there but cannot be read is a failure (where it is
+// looked for: the shared table of lister cases).
+TEST(ToptenLog, ASettingsFileThatCannotBeReadIsAFailure)
 {
-    const std::string dotted = "FORMAT={DD}.{MM}.{YYYY} {NAME}\n";
-    const std::string slashed = "FORMAT={MM}/{DD}/{YYYY} {NAME}\n";
-    struct Case {
-        const char* what;
-        std::string beside, here;  // TOPTEN.CFG beside the log and in the current directory
-        std::string first;
-    };
-    const Case cases[] = {
-        {"beside the log", dotted, "", "1.           2    NORA VALE\r\n"},
-        {"in the current directory", "", dotted, "1.           2    NORA VALE\r\n"},
-        {"beside the log before the current directory's", dotted, slashed, "1.           2    NORA VALE\r\n"},
-        {"the current directory's when there is none beside the log", "", slashed, "1.           1    OTTO\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Board board;
-        // Nora's two calls read with dots, Otto's one with slashes.
-        board.write("../CALLERS.LOG", "20.12.2026 Nora Vale\n21.12.2026 Nora Vale\n12/20/2026 Otto\n");
-        if (!c.beside.empty())
-            board.write("../TOPTEN.CFG", c.beside);
-        if (!c.here.empty())
-            board.write("TOPTEN.CFG", c.here);
-        Result result = run(board, lister({"c1", "10"}, {"TOPTEN_LOG=../CALLERS.LOG", "TOPTEN_OTHER=skip"}));
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.errors, "");
-        EXPECT_NE(result.output.find("----\r\n" + c.first), std::string::npos) << result.output;
-    }
     if (!can_run_unprivileged())
         GTEST_SKIP() << "no ordinary user to run as";
     Board board;
     board.write("CALLERS.LOG", "2026-12-21 Nora Vale\n");
-    board.write("TOPTEN.CFG", dotted, 0);
+    board.write("TOPTEN.CFG", "FORMAT={DD}.{MM}.{YYYY} {NAME}\n", 0);
     Options options = lister({"c10", "240"});
     options.unprivileged = true;
     Result result = run(board, options);
@@ -319,7 +289,8 @@ TEST(ToptenLog, TheSettingsFileBesideTheLog)
 }
 
 // A log in a form topten was not told of: ten lines reported, then one
-// that says how many more and where, however long the log.
+// that says how many more and where (thousands of them: the shared table
+// of lister cases).
 TEST(ToptenLog, TenUnreadableLinesThenASummary)
 {
     struct Case {
@@ -327,7 +298,6 @@ TEST(ToptenLog, TenUnreadableLinesThenASummary)
         std::string summary;
     };
     const Case cases[] = {
-        {3000, "CALLERS.LOG: 2990 more lines cannot be read, from line 11 to line 3000\n"},
         {11, "CALLERS.LOG: one more line cannot be read: line 11\n"},
         {10, ""},
     };

@@ -57,17 +57,17 @@ public:
     Tmux() : socket_("rostrum-view-test-" + std::to_string(getpid())) {}
     ~Tmux() { output_of(tmux() + " kill-server 2>/dev/null"); }
 
+    // Runs the command in the pane, then says that it has ended.
     void start(const std::string& command)
     {
-        output_of(tmux() + " new-session -d -x 100 -y 30 \"" + command + "; sleep 60\"");
+        output_of(tmux() + " new-session -d -x 100 -y 30 \"" + command + "; echo " + ended + "; sleep 60\"");
     }
+    inline static const std::string ended = "the-command-has-ended";
     std::string wait_for(const std::string& text)
     {
         std::string screen;
-        for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            screen = output_of(tmux() + " capture-pane -p");
-        }
+        eventually([&] { return (screen = output_of(tmux() + " capture-pane -p")).find(text) != std::string::npos; },
+                   "the preview to show " + text);
         return screen;
     }
 
@@ -83,7 +83,8 @@ TEST(Preview, ShowsThePanelAsCallersSeeIt)
     Tmux tmux;
     tmux.start("LC_ALL=C.UTF-8 " + std::string(VIEW_PROGRAM) + " " + ROSTRUM_FIXTURES +
                "/bulletin_mud_flats.bin");
-    std::string screen = tmux.wait_for("\u255B");
+    // All of the panel, drawn: the preview has ended.
+    std::string screen = tmux.wait_for(Tmux::ended);
     std::vector<std::u32string> rows = screen_rows(screen);
     ASSERT_GE(rows.size(), 13u) << screen;
     EXPECT_EQ(rows[0], U"MUD FLATS BBS Top Ten Callers:");  // the pane drops trailing blanks

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <csignal>
 #include <filesystem>
@@ -11,9 +10,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <thread>
 
 #include "cases/listing_cases.h"
+#include "common/waiting.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -258,13 +257,8 @@ TEST(Files, TheBulletinKeepsTheHiddenAndSystemAttributesAndHasTheArchiveOne)
 
 bool wait_for_file(const WineBoard& board, const std::string& name, bool present)
 {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (board.exists(name) != present) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return test_files::eventually([&] { return board.exists(name) == present; },
+                                  name + (present ? " to be there" : " to go"));
 }
 
 TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
@@ -330,33 +324,6 @@ TEST(Files, AFullDiskKeepsTheListingAndLeavesNoTemporaryFile)
     EXPECT_EQ(board.names(), (std::vector<std::string>{"FILLER", "TOPTEN.TXT"}));
 }
 
-// The Linux processes of wine's programs that run in the directory: the
-// run's own, started by this test.
-std::vector<pid_t> processes_in(const std::string& directory)
-{
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code error;
-        auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
-        if (!error && cwd == directory)
-            found.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return found;
-}
-
-// Whether the process has ended: gone, or a zombie not yet reaped.
-bool ended(pid_t process)
-{
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string pid, name, state;
-    if (!(stat >> pid >> name >> state))
-        return true;
-    return state == "Z" || state == "X";
-}
-
 TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
 {
     WineBoard board;
@@ -365,9 +332,7 @@ TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
     WineRun killed;
     killed.name = "killed";
     pid_t running = board.start(killed);
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (board.lister_command_line().empty() && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test_files::eventually([&] { return !board.lister_command_line().empty(); }, "the held lister to start");
     bool locked = board.exists("ROSTRUM.LCK");
     std::vector<pid_t> processes = processes_in(board.directory());
     for (pid_t process : processes)
@@ -377,10 +342,8 @@ TEST(OneRunAtATime, TheLockGoesWithARunThatIsKilled)
     EXPECT_TRUE(wait_for_file(board, "ROSTRUM.LCK", false)) << "the system deleted the lock file";
     // The next run starts once the killed one has wholly ended: the lock
     // goes with the program, but its interpreter and lister may end later.
-    auto all_ended = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::all_of(processes.begin(), processes.end(), ended) &&
-           std::chrono::steady_clock::now() < all_ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test_files::eventually([&] { return std::all_of(processes.begin(), processes.end(), ended); },
+                           "every process of the killed run to end");
 
     board.lister_holds(false);
     Result next = board.run();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cases/listing_cases.h"
+#include "common/waiting.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -17,18 +18,6 @@ namespace {
 
 // The banner's row: the line without its CR LF.
 const std::string banner = cases::banner_line().substr(0, cases::banner_line().size() - 2);
-
-// Waits until the condition holds; false when a minute went by first.
-bool wait_until(const std::function<bool()>& condition)
-{
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 bool have_tmux()
 {
@@ -113,7 +102,7 @@ TEST(Console, TheKeyWaitKeepsNoOtherRunOut)
     Screen screen = board.run_on_console({}, {}, [&](const Terminal& terminal) {
         // The prompt comes just before the key wait lets the lock go.
         if (terminal.wait_for("Hit any key to return to system") &&
-            wait_until([&] { return !board.exists("ROSTRUM.LCK"); })) {
+            test_files::eventually([&] { return !board.exists("ROSTRUM.LCK"); }, "the lock to go")) {
             WineRun other;
             other.name = "second";
             second = board.run(other);
@@ -140,7 +129,8 @@ TEST(Console, CtrlCTypedAtThePromptIsNoKey)
     Screen screen = board.run_on_console(
         {"-k", "prompt:", "-t", WineBoard::windows_path(reading)}, {}, [&](const Terminal& terminal) {
         prompt_shown = terminal.wait_for("Hit any key to return to system") &&
-                       wait_until([&] { return access(reading.c_str(), F_OK) == 0; });
+                       test_files::eventually([&] { return access(reading.c_str(), F_OK) == 0; },
+                                              "the program to read the console input");
         terminal.send_keys("C-c");
         // Nothing to wait for: the run must still be there a while later.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));

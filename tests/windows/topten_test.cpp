@@ -130,17 +130,34 @@ TEST(Topten, TheBoardsOwnLogReadsAsOnLinux)
     }
 }
 
-TEST(Topten, AMissingLogIsToldInTheSystemsWords)
+// The system's own words, whole: without the full stop, CR LF or blank
+// that its messages end with, in the language of the system (wine's here).
+TEST(Topten, ALogThatCannotBeReadIsToldInTheSystemsWords)
 {
-    WineBoard board;
-    WineRun run;
-    run.program = TOPTEN_EXE;
-    run.arguments = {"c10", "240"};
-    Result result = board.run(run);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors.rfind("topten: cannot read CALLERS.LOG: ", 0), 0u) << result.errors;
-    EXPECT_EQ(result.errors.back(), '\n');
+    struct Case {
+        const char* what;
+        std::string log;  // "" for the default, CALLERS.LOG
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a missing log", "", "topten: cannot read CALLERS.LOG: File not found\n"},
+        {"a missing directory on its path", "nowhere\\CALLERS.LOG",
+         "topten: cannot read nowhere\\CALLERS.LOG: Path not found\n"},
+        {"a directory", "..", "topten: cannot read ..: Access denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WineBoard board;
+        WineRun run;
+        run.program = TOPTEN_EXE;
+        run.arguments = {"c10", "240"};
+        if (!c.log.empty())
+            run.environment = {"TOPTEN_LOG=" + c.log};
+        Result result = board.run(run);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, c.error);
+    }
 }
 
 TEST(Topten, ROSTRUMEXEWithTOPTENEXEMakesTheLinuxRunsBulletin)

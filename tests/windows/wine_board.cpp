@@ -1,10 +1,17 @@
 #include "wine_board.h"
 #include "cases/listing_cases.h"
+#include "common/processes.h"
+#include "common/waiting.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iconv.h>
 #include <sstream>
@@ -25,11 +32,24 @@ namespace {
 
 constexpr const char* nobody = "65534";
 
+// Wine's programs run without address space layout randomization: where
+// the kernel picks the places, a program's start now and then finds the
+// page that wine must map at its fixed address already taken
+// (STATUS_CONFLICTING_ADDRESSES, c0000018), and the program does not run.
+const std::vector<std::string> fixed_layout = {"/usr/bin/setarch", "-R"};
+
+// A run of this test that did not end within the tests' patience: the
+// test's later runs are not started, so that a program that hangs (one
+// reading past the end of its command line, say) fails its test within
+// that bound rather than once per run.
+bool a_run_hung = false;
+
 // The program's arguments as wine gets them: through the runner when the
 // command line must be exact.
 std::vector<std::string> command_for(const WineRun& run)
 {
-    std::vector<std::string> command = {WINE_PROGRAM};
+    std::vector<std::string> command = fixed_layout;
+    command.push_back(WINE_PROGRAM);
     if (run.exact_tail || !run.comspec.empty()) {
         command.push_back(RUNNER_EXE);
     } else {
@@ -55,6 +75,30 @@ std::string runner_command_line(const WineRun& run)
 }
 
 }  // namespace
+
+std::vector<pid_t> processes_in(const std::string& directory)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
+        if (!error && cwd == directory)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+bool ended(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state))
+        return true;
+    return state == "Z" || state == "X";
+}
 
 std::string report_line(const std::string& message)
 {
@@ -101,6 +145,10 @@ WineBoard::WineBoard()
 
 WineBoard::~WineBoard()
 {
+    // A held lister, or anything else of a run, goes before its directory
+    // does: let go, then ended with whatever is left.
+    let_lister_go();
+    test_processes::end_sessions_of(this);
     test_files::remove_tree(root_);
 }
 
@@ -210,11 +258,26 @@ pid_t start_in(const std::string& directory, const std::vector<std::string>& com
 
 Result wait_for_end(pid_t child, const std::string& output, const std::string& errors)
 {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
     Result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int status = 0;
+    bool ended = child > 0 && test_files::eventually(
+                                  [&] {
+                                      pid_t waited = waitpid(child, &status, WNOHANG);
+                                      return waited == child || (waited < 0 && errno != EINTR);
+                                  },
+                                  "the run (process " + std::to_string(child) + ") to end");
+    if (child > 0 && !ended) {
+        a_run_hung = true;
+        // Its leader is not waited for yet, so the group is still its own.
+        kill(-child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (child > 0) {
+        test_processes::leader_reaped(child);
+        test_processes::end_session(child);
+    }
+    if (ended)
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.output = read_file(output);
     result.errors = read_file(errors);
     return result;
@@ -222,8 +285,14 @@ Result wait_for_end(pid_t child, const std::string& output, const std::string& e
 
 pid_t WineBoard::start(const WineRun& run) const
 {
-    return start_in(directory_, command_for(run), environment_for(run), root_ + "/stdout" + run.name,
-                    root_ + "/stderr" + run.name);
+    if (a_run_hung) {
+        ADD_FAILURE() << "not started: an earlier run of this test did not end";
+        return -1;
+    }
+    pid_t child = start_in(directory_, command_for(run), environment_for(run), root_ + "/stdout" + run.name,
+                           root_ + "/stderr" + run.name);
+    test_processes::track_session(this, child);
+    return child;
 }
 
 Result WineBoard::wait(pid_t child, const WineRun& run) const
@@ -243,13 +312,11 @@ std::string Terminal::capture() const
 
 bool Terminal::wait_for(const std::string& text) const
 {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (capture().find(text) == std::string::npos) {
-        if (run_ended() || std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    bool shown = false;
+    test_files::eventually(
+        [&] { return (shown = capture().find(text) != std::string::npos) || run_ended(); },
+        "the console to show \"" + text + "\"");
+    return shown;
 }
 
 void Terminal::send_keys(const std::string& keys) const
@@ -282,6 +349,8 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
             << "echo 'left on the screen before the run'\n";
         for (const std::string& entry : environment_for(on_console))
             out << "export " << quoted_for_shell(entry) << "\n";
+        for (const std::string& word : fixed_layout)
+            out << quoted_for_shell(word) << " ";
         out << quoted_for_shell(WINE_PROGRAM) << " " << quoted_for_shell(RUNNER_EXE) << " -c";
         for (const std::string& option : runner_options)
             out << " " << quoted_for_shell(option);
@@ -296,15 +365,24 @@ Screen WineBoard::run_on_console(const std::vector<std::string>& runner_options,
     // the program on it.
     std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 " +
                           quoted_for_shell("sh " + quoted_for_shell(script)) + " 2>&1";
+    Screen screen;
+    if (a_run_hung) {
+        ADD_FAILURE() << "not started: an earlier run of this test did not end";
+        return screen;
+    }
     check(std::system(command.c_str()) == 0, "tmux new-session");
+    // The terminal's shell leads a session of its own, which the board ends
+    // with whatever is left of the run in it.
+    std::string pane = test_files::output_of("tmux -L " + socket + " display-message -p '#{pane_pid}'");
+    if (std::atoi(pane.c_str()) > 0)
+        test_processes::track_session(this, std::atoi(pane.c_str()), false);
     if (meanwhile)
         meanwhile(Terminal(socket, status_file));
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (access(status_file.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!test_files::eventually([&] { return access(status_file.c_str(), F_OK) == 0; },
+                                "the run on the console to end"))
+        a_run_hung = true;
     std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
 
-    Screen screen;
     std::string status = read_file(status_file);
     screen.status = status.empty() ? -1 : std::atoi(status.c_str());
     std::istringstream lines(read_file(root_ + "/SCREEN.TXT"));

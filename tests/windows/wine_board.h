@@ -52,8 +52,8 @@ public:
         : socket_(std::move(socket)), status_file_(std::move(status_file)) {}
     // What the terminal shows now.
     std::string capture() const;
-    // Waits until it shows the text; false when the run ended first or a
-    // minute went by.
+    // Waits until it shows the text; false when the run ended first or the
+    // tests' patience passed (a failure of the test, saying so).
     bool wait_for(const std::string& text) const;
     void send_keys(const std::string& keys) const;  // tmux's key names
     bool run_ended() const;
@@ -92,6 +92,8 @@ public:
     bool exists(const std::string& name) const;
     std::vector<std::string> names() const;
 
+    // Each run is a session of its own, which the board ends, with whatever
+    // is left of it (a held lister, its interpreter), before it goes.
     Result run(const WineRun& run = {}) const;
     // The same in two halves, for a test that acts while the program runs.
     pid_t start(const WineRun& run) const;
@@ -117,8 +119,16 @@ pid_t start_in(const std::string& directory, const std::vector<std::string>& com
                const std::vector<std::string>& environment, const std::string& output,
                const std::string& errors);
 // Waits for it to end: its status (128 + the signal that ended it) and
-// what the files hold.
+// what the files hold. A run that has not ended within the tests'
+// patience is a failure of the test, saying so: it is ended (status -1),
+// and the test's later runs are not started.
 Result wait_for_end(pid_t child, const std::string& output, const std::string& errors);
+
+// The Linux processes of wine's programs whose current directory is this
+// one: a run's own, started by the test.
+std::vector<pid_t> processes_in(const std::string& directory);
+// Whether the process has ended: gone, or a zombie not yet reaped.
+bool ended(pid_t process);
 
 // The report line without its call site, which differs from build to
 // build, nor the CR LF before it.

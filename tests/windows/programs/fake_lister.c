@@ -4,10 +4,12 @@
                            none: it writes nothing
      ROSTRUM_TEST_RECORD   a file it writes its command line to (UTF-8)
      ROSTRUM_TEST_HOLD     a file whose coming it waits for first, so that
-                           a test may act while it runs, at any load
+                           a test may act while it runs, at any load; after
+                           the tests' patience (a minute) without it, it
+                           gives up, writes nothing and ends with status 3
      ROSTRUM_TEST_CURSOR   a file it writes "visible V size S" to, the
                            console's cursor as it found it
-   It ends with status 0. */
+   Otherwise it ends with status 0. */
 #include <windows.h>
 #include <stdlib.h>
 
@@ -55,10 +57,16 @@ static void record_cursor(const wchar_t* name)
     CloseHandle(file);
 }
 
-static void wait_for_file(const wchar_t* name)
+/* Whether the file came before the tests' patience passed. */
+static int wait_for_file(const wchar_t* name)
 {
-    while (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)
+    ULONGLONG give_up = GetTickCount64() + 60000;
+    while (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount64() > give_up)
+            return 0;
         Sleep(20);
+    }
+    return 1;
 }
 
 int main(void)
@@ -68,8 +76,8 @@ int main(void)
         record_cursor(value);
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_RECORD", value, 1024) > 0)
         record_command_line(value);
-    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0)
-        wait_for_file(value);
+    if (GetEnvironmentVariableW(L"ROSTRUM_TEST_HOLD", value, 1024) > 0 && !wait_for_file(value))
+        return 3;
     if (GetEnvironmentVariableW(L"ROSTRUM_TEST_LISTING", value, 1024) > 0)
         copy_to_output(value);
     return 0;
