@@ -69,7 +69,9 @@ TEST(WindowsZip, HoldsTheProgramsAndTheirTextsInCrLf)
     // README.TXT is README.md's Windows part as plain text.
     const std::string readme = unpacked.read("README.TXT");
     EXPECT_TRUE(readme.starts_with("ROSTRUM " ROSTRUM_VERSION " for Windows\r\n")) << readme.substr(0, 80);
-    for (const char* part : {"\r\nROSTRUM.EXE: the Windows program\r\n", "\r\nPutting it on the board: copy ROSTRUM.EXE"})
+    for (const char* part : {"\r\nThe Windows ZIP\r\n---------------\r\n",
+                             "\r\nWindows: nightly.bat and the Task Scheduler\r\n",
+                             "\r\nCopy ROSTRUM.EXE and TOPTEN.EXE into a work directory"})
         EXPECT_NE(readme.find(part), std::string::npos) << part;
     for (const char* markup : {"`", "**", "<!--", "\r\n#"})
         EXPECT_EQ(readme.find(markup), std::string::npos) << "Markdown's " << markup << " is left in README.TXT";
