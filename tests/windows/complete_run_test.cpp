@@ -7,13 +7,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include "cases/listing_cases.h"
 #include "common/waiting.h"
+#include "fault_calls.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -428,21 +428,9 @@ TEST(OneRunAtATime, AForeignLockFileIsKeptWholeAndStillKeepsASecondRunOut)
 // in a complete run; 0 when there is none.
 std::size_t first_call_of(const std::string& name)
 {
-    WineBoard board;
-    board.lister_writes(cases::sample_listing());
-    WineRun run;
-    run.program = ROSTRUM_FAULTS_EXE;
-    run.environment = {"ROSTRUM_CALLS=1"};
-    Result result = board.run(run);
-    std::istringstream lines(result.errors);
-    std::size_t number = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string call, name_there;
-        if (words >> call >> number >> name_there && call == "call" && name_there == name)
-            return number;
-    }
-    return 0;
+    std::vector<std::string> calls = calls_of_a_complete_run();
+    auto found = std::find(calls.begin(), calls.end(), name);
+    return found == calls.end() ? 0 : static_cast<std::size_t>(found - calls.begin()) + 1;
 }
 
 TEST(Files, ARenameRefusedWhileAnotherProgramHoldsAFileIsTriedAgain)

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
 #include "cases/listing_cases.h"
 #include "common/waiting.h"
+#include "fault_calls.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -186,15 +186,7 @@ std::vector<std::string> calls_on_the_console(const WineBoard& board)
     run.environment = {"ROSTRUM_CALLS=" + WineBoard::windows_path(list)};
     Screen screen = board.run_on_console({}, run);
     EXPECT_EQ(screen.status, 0);
-    std::vector<std::string> calls;
-    std::istringstream lines(cases::read_file(list));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string call, number, name;
-        if (words >> call >> number >> name && call == "call")
-            calls.push_back(name);
-    }
-    return calls;
+    return call_names(cases::read_file(list));
 }
 
 TEST(Console, ARunEndedWhileItKeepsTheComplaintLeavesAFileTheNextRunRemoves)

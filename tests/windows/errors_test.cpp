@@ -5,34 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 
 #include "cases/listing_cases.h"
+#include "fault_calls.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
 namespace {
-
-// The calls a complete run makes, by name, in order.
-std::vector<std::string> calls_of_a_complete_run()
-{
-    WineBoard board;
-    board.lister_writes(cases::sample_listing());
-    WineRun run;
-    run.program = ROSTRUM_FAULTS_EXE;
-    run.environment = {"ROSTRUM_CALLS=1"};
-    Result result = board.run(run);
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::vector<std::string> calls;
-    std::istringstream lines(result.errors);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string call, number, name;
-        if (words >> call >> number >> name && call == "call")
-            calls.push_back(name);
-    }
-    return calls;
-}
 
 // The function at a report's address, by the fault build's symbols.
 std::string function_at(const std::string& output)

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "cases/listing_cases.h"
 #include "common/waiting.h"
+#include "fault_calls.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -40,27 +40,6 @@ TEST(StaleFiles, WhatEarlierRunsLeftIsRemovedAndNothingElse)
     EXPECT_EQ(board.names(), expected);
     for (const std::string& name : others)
         EXPECT_EQ(board.read(name), "the sysop's") << name;
-}
-
-// The calls a complete run of the tests' build makes, by name, in order.
-std::vector<std::string> calls_of_a_complete_run()
-{
-    WineBoard board;
-    board.lister_writes(cases::sample_listing());
-    WineRun run;
-    run.program = ROSTRUM_FAULTS_EXE;
-    run.environment = {"ROSTRUM_CALLS=1"};
-    Result result = board.run(run);
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::vector<std::string> calls;
-    std::istringstream lines(result.errors);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string call, number, name;
-        if (words >> call >> number >> name && call == "call")
-            calls.push_back(name);
-    }
-    return calls;
 }
 
 bool wait_until_gone(const WineBoard& board, const std::string& name)

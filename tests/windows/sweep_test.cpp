@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "cases/listing_cases.h"
 #include "common/waiting.h"
+#include "fault_calls.h"
 #include "wine_board.h"
 
 namespace rostrum::windows_tests {
@@ -22,27 +22,6 @@ namespace {
 
 const std::string banner_line = cases::banner_line();
 const std::string yesterdays_bulletin = "yesterday's bulletin\r\n";
-
-// The calls a complete run makes, by name, in order.
-std::vector<std::string> calls_of_a_complete_run()
-{
-    WineBoard board;
-    board.lister_writes(cases::sample_listing());
-    WineRun run;
-    run.program = ROSTRUM_FAULTS_EXE;
-    run.environment = {"ROSTRUM_CALLS=1"};
-    Result result = board.run(run);
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::vector<std::string> calls;
-    std::istringstream lines(result.errors);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string call, number, name;
-        if (words >> call >> number >> name && call == "call")
-            calls.push_back(name);
-    }
-    return calls;
-}
 
 class FaultSweep : public ::testing::TestWithParam<unsigned> {};
 
