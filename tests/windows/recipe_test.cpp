@@ -98,9 +98,8 @@ TEST(Recipe, AFailedNightOnAConsoleWaitsForNoKey)
     nightly.arguments = {"/c", WineBoard::windows_path(std::string(ROSTRUM_EXAMPLES) + "/nightly.bat"),
                          WineBoard::windows_path(board.directory()),
                          WineBoard::windows_path(bulletins), "mud_flats_bbs"};
-    // A key long after the night should have ended: the run that waits for
-    // it ends only then.
-    Screen screen = board.run_on_console({"-k", "15000:x"}, nightly);
+    // A key only at the prompt: a night that shows none ends before it.
+    Screen screen = board.run_on_console({"-k", "prompt:x"}, nightly);
     std::string shown;
     for (const std::string& row : screen.rows)
         shown += row + "\n";
