@@ -104,6 +104,11 @@ std::string ten_reports()
 
 }  // namespace
 
+const std::string& short_log()
+{
+    return log_text;
+}
+
 const std::vector<ListerCase>& lister_cases()
 {
     static const std::vector<ListerCase> cases = {

@@ -26,6 +26,10 @@ struct ListerCase {
 };
 
 const std::vector<ListerCase>& lister_cases();
+// The short log of the table's first cases: calls with and without a time,
+// a name in two cases, the sysop, a line that is no call, and calls just
+// outside and just inside the last 240 days of 2026-12-22 and after it.
+const std::string& short_log();
 // The case's settings, TOPTEN_TODAY among them.
 std::vector<std::string> lister_environment(const ListerCase& lister_case);
 

@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "harness.h"
+#include "topten_options.h"
 
 namespace rostrum::e2e {
 namespace {
-
-Options lister(std::vector<std::string> arguments, std::vector<std::string> environment = {})
-{
-    Options options;
-    options.program = TOPTEN_PROGRAM;
-    options.arguments = std::move(arguments);
-    options.environment = std::move(environment);
-    options.environment.push_back("TOPTEN_TODAY=2026-12-22");
-    return options;
-}
 
 std::string two(int n)
 {
@@ -127,13 +118,13 @@ TEST(ToptenLog, EachDeclaredFormRanksAsTheDefaultForm)
         expected_board.write("CALLERS.LOG", default_log(example.seconds));
         for (const char* days : {"240", "0"}) {
             SCOPED_TRACE(days);
-            Result expected = run(expected_board, lister({"c10", days}));
+            Result expected = run(expected_board, topten({"c10", days}));
             ASSERT_EQ(expected.status, 0) << expected.errors;
             ASSERT_EQ(expected.errors, "");
 
             Board board;
             board.write("CALLERS.LOG", declared_log(example));
-            Result declared = run(board, lister({"c10", days}, {"TOPTEN_FORMAT=" + example.format}));
+            Result declared = run(board, topten({"c10", days}, {"TOPTEN_FORMAT=" + example.format}));
             EXPECT_EQ(declared.status, 0);
             EXPECT_EQ(declared.output, expected.output);
             EXPECT_EQ(declared.errors, "");
@@ -141,7 +132,7 @@ TEST(ToptenLog, EachDeclaredFormRanksAsTheDefaultForm)
             Board configured;
             configured.write("../CALLERS.LOG", declared_log(example));
             configured.write("../TOPTEN.CFG", "; how the board writes its log\r\nFORMAT=" + example.format + "\r\n");
-            Result from_file = run(configured, lister({"c10", days}, {"TOPTEN_LOG=../CALLERS.LOG"}));
+            Result from_file = run(configured, topten({"c10", days}, {"TOPTEN_LOG=../CALLERS.LOG"}));
             EXPECT_EQ(from_file.status, 0);
             EXPECT_EQ(from_file.output, expected.output);
             EXPECT_EQ(from_file.errors, "");
@@ -150,7 +141,7 @@ TEST(ToptenLog, EachDeclaredFormRanksAsTheDefaultForm)
     // The order the hours give, as the default form gives it.
     Board board;
     board.write("CALLERS.LOG", default_log(false));
-    EXPECT_NE(run(board, lister({"c10", "240"})).output.find("----\r\n"
+    EXPECT_NE(run(board, topten({"c10", "240"})).output.find("----\r\n"
                                                               "1.           3    NORA VALE\r\n"
                                                               "2.           2    OTTO BRISK\r\n"
                                                               "3.           2    PEG LANTERN\r\n"
@@ -177,13 +168,13 @@ TEST(ToptenLog, AFormatThatCannotBeReadIsRefusedAtStart)
         SCOPED_TRACE(c.format);
         // Before the log is read: there is none here.
         Board board;
-        Result result = run(board, lister({"c10", "240"}, {"TOPTEN_FORMAT=" + c.format}));
+        Result result = run(board, topten({"c10", "240"}, {"TOPTEN_FORMAT=" + c.format}));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, "topten: TOPTEN_FORMAT=" + c.format + ": " + c.error + "\n");
 
         board.write("TOPTEN.CFG", "\r\nFORMAT = " + c.format + "\r\n");
-        result = run(board, lister({"c10", "240"}));
+        result = run(board, topten({"c10", "240"}));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, "topten: TOPTEN.CFG:2: FORMAT=" + c.format + ": " + c.error + "\n");
@@ -229,7 +220,7 @@ TEST(ToptenLog, OtherEventsAreSkippedOrReported)
         board.write("CALLERS.LOG", mixed_log);
         if (!c.settings.empty())
             board.write("TOPTEN.CFG", c.settings);
-        Result result = run(board, lister({"c3", "10"}, c.environment));
+        Result result = run(board, topten({"c3", "10"}, c.environment));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, c.errors);
         EXPECT_NE(result.output.find(listing_start), std::string::npos) << result.output;
@@ -237,7 +228,7 @@ TEST(ToptenLog, OtherEventsAreSkippedOrReported)
     // The default form's other lines: those whose first field is no date.
     Board board;
     board.write("CALLERS.LOG", "2026-12-20 Nora Vale\n*** restarted\n2026-12-32 Otto\n12/20/2026 Otto\n");
-    Result skipped = run(board, lister({"c1", "10"}, {"TOPTEN_OTHER=skip"}));
+    Result skipped = run(board, topten({"c1", "10"}, {"TOPTEN_OTHER=skip"}));
     EXPECT_EQ(skipped.status, 0);
     EXPECT_EQ(skipped.errors, "CALLERS.LOG:3: not a date (YYYY-MM-DD): 2026-12-32\n");
 }
@@ -264,7 +255,7 @@ TEST(ToptenLog, SettingsThatAreNoneAreRefused)
         board.write("CALLERS.LOG", "2026-12-21 Nora Vale\n");
         if (!c.settings.empty())
             board.write("TOPTEN.CFG", c.settings);
-        Result result = run(board, lister({"c10", "240"}, c.environment));
+        Result result = run(board, topten({"c10", "240"}, c.environment));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, c.error);
@@ -280,7 +271,7 @@ TEST(ToptenLog, ASettingsFileThatCannotBeReadIsAFailure)
     Board board;
     board.write("CALLERS.LOG", "2026-12-21 Nora Vale\n");
     board.write("TOPTEN.CFG", "FORMAT={DD}.{MM}.{YYYY} {NAME}\n", 0);
-    Options options = lister({"c10", "240"});
+    Options options = topten({"c10", "240"});
     options.unprivileged = true;
     Result result = run(board, options);
     EXPECT_EQ(result.status, 1);
@@ -313,13 +304,13 @@ TEST(ToptenLog, TenUnreadableLinesThenASummary)
         log += "2026-12-01 10:00 Nora Vale\r\n";
         Board board;
         board.write("CALLERS.LOG", log);
-        Result result = run(board, lister({"c1", "240"}));
+        Result result = run(board, topten({"c1", "240"}));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, reported + c.summary);
         EXPECT_NE(result.output.find("1.           1    NORA VALE\r\n"), std::string::npos);
 
         // Passed over without a word as other lines.
-        result = run(board, lister({"c1", "240"}, {"TOPTEN_OTHER=skip"}));
+        result = run(board, topten({"c1", "240"}, {"TOPTEN_OTHER=skip"}));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, "");
     }
@@ -330,7 +321,7 @@ TEST(ToptenLog, TenUnreadableLinesThenASummary)
         log += "2026-12-01 25:00 X\n2026-12-01\n" + std::string(1100, 'x') + "\n";
     Board board;
     board.write("CALLERS.LOG", log + "2026-12-21 Nora\n2026-12-21 A\x01\n\x1A" "2026-12-21 Otto\n");
-    Result result = run(board, lister({"c1", "240"}));
+    Result result = run(board, topten({"c1", "240"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors.substr(result.errors.find("CALLERS.LOG:10:")),
               "CALLERS.LOG:10: not a time (HH:MM or HH:MM:SS): 25:00\n"
@@ -373,7 +364,7 @@ TEST(ToptenLog, AStaleLogIsAFailureUnlessEmptyRanksAreAllowed)
         SCOPED_TRACE(c.what);
         Board board;
         board.write("CALLERS.LOG", c.log);
-        Result result = run(board, lister({"c2", c.days}));
+        Result result = run(board, topten({"c2", c.days}));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, c.error);
@@ -383,16 +374,16 @@ TEST(ToptenLog, AStaleLogIsAFailureUnlessEmptyRanksAreAllowed)
                                   "\r\nMade 2026-12-22 00:00\r\n----------------------------------------\r\n"
                                   "1.     \r\n2.     \r\n";
         for (const char* allowed : {"TOPTEN_EMPTY=allow", "TOPTEN_EMPTY=ALLOW"}) {
-            result = run(board, lister({"c2", c.days}, {allowed}));
+            result = run(board, topten({"c2", c.days}, {allowed}));
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.output, empty_ranks);
             EXPECT_EQ(result.errors, "");
         }
         board.write("TOPTEN.CFG", "EMPTY=allow\n");
-        result = run(board, lister({"c2", c.days}));
+        result = run(board, topten({"c2", c.days}));
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, empty_ranks);
-        result = run(board, lister({"c2", c.days}, {"TOPTEN_EMPTY=fail"}));
+        result = run(board, topten({"c2", c.days}, {"TOPTEN_EMPTY=fail"}));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.errors, c.error);
     }
@@ -413,7 +404,7 @@ TEST(ToptenLog, ATabInANameIsABlank)
                 // Outside the period, and read all the same.
                 "2026-01-05 Nora\tVale of the Mud Flats\n");
     board.write("TOPTEN.EXC", "a\tb\n");
-    Result result = run(board, lister({"c3", "10"}));
+    Result result = run(board, topten({"c3", "10"}));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
     EXPECT_NE(result.output.find("----\r\n"
@@ -439,7 +430,7 @@ TEST(ToptenLog, ATabInANameIsABlank)
 TEST(ToptenLog, TheHelpNamesTheFormsSettings)
 {
     Board board;
-    Result result = run(board, lister({"--help"}));
+    Result result = run(board, topten({"--help"}));
     EXPECT_EQ(result.status, 0);
     for (const char* named : {"TOPTEN_FORMAT", "{MM}/{DD}/{YY} {hh}:{mm} {NAME}", "TOPTEN_OTHER=skip",
                               "TOPTEN_EMPTY=allow", "TOPTEN.CFG", "FORMAT=", "OTHER=", "EMPTY="})

@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "harness.h"
+#include "topten_options.h"
 
 namespace rostrum::e2e {
 namespace {
-
-Options topten(std::vector<std::string> arguments, std::vector<std::string> environment = {})
-{
-    Options options;
-    options.program = TOPTEN_PROGRAM;
-    options.arguments = std::move(arguments);
-    options.environment = std::move(environment);
-    options.environment.push_back("TOPTEN_TODAY=2026-12-22");
-    return options;
-}
 
 // The ranked lines of a listing, after its four header lines.
 std::string ranks_of(const std::string& listing)

@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "harness.h"
+#include "topten_options.h"
 
 namespace rostrum::e2e {
 namespace {
-
-Options topten_with(std::vector<std::string> arguments, std::vector<std::string> environment)
-{
-    Options options;
-    options.program = TOPTEN_PROGRAM;
-    options.arguments = std::move(arguments);
-    options.environment = std::move(environment);
-    return options;
-}
 
 const std::string a_log = "2026-12-21 Nora Vale\n2026-12-22 Otto Brisk\n";
 

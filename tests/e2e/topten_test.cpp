@@ -4,32 +4,14 @@
 #include <string>
 
 #include "app/version.h"
+#include "cases/lister_cases.h"
 #include "harness.h"
+#include "topten_options.h"
 
 namespace rostrum::e2e {
 namespace {
 
-Options topten(std::vector<std::string> arguments, std::vector<std::string> environment = {})
-{
-    Options options;
-    options.program = TOPTEN_PROGRAM;
-    options.arguments = std::move(arguments);
-    options.environment = std::move(environment);
-    options.environment.push_back("TOPTEN_TODAY=2026-12-22");
-    return options;
-}
-
-const std::string log_text =
-    "2026-12-22 01:10 nora vale\n"
-    "2026-12-21 NORA VALE\n"
-    "2026-12-20 23:00:01 Otto Brisk\n"
-    "2026-12-20 23:00:02 Sysop\n"
-    "2026-12-20 23:00:03 sysop\n"
-    "not a call at all\n"
-    "2026-04-26 Peg Lantern\n"   // 240 days before the 22nd: out of the period
-    "2026-04-27 Peg Lantern\n"   // the first of the last 240 days
-    "2026-12-23 Future Caller\n"
-    "\n";
+const std::string& log_text = cases::short_log();
 
 TEST(Topten, RanksTheLogsCallers)
 {
