@@ -9,6 +9,7 @@
 #include "cells.h"
 #include "e2e/harness.h"
 #include "png_image.h"
+#include "view_options.h"
 
 namespace rostrum::view_tests {
 namespace {
@@ -20,15 +21,6 @@ using test_files::fixture;
 using test_files::output_of;
 using test_files::quoted_for_shell;
 using test_files::read_file;
-
-Options view(const std::vector<std::string>& arguments)
-{
-    Options options;
-    options.program = VIEW_PROGRAM;
-    options.arguments = arguments;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return options;
-}
 
 struct Sample {
     const char* what;

@@ -12,6 +12,7 @@
 #include "cells.h"
 #include "e2e/harness.h"
 #include "png_image.h"
+#include "view_options.h"
 
 namespace rostrum::view_tests {
 namespace {
@@ -20,15 +21,6 @@ using e2e::Board;
 using e2e::Options;
 using e2e::Result;
 using test_files::fixture;
-
-Options view(const std::vector<std::string>& arguments)
-{
-    Options options;
-    options.program = VIEW_PROGRAM;
-    options.arguments = arguments;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return options;
-}
 
 std::u32string decoded(const std::string& utf8)
 {

@@ -12,6 +12,7 @@
 
 #include "cells.h"
 #include "e2e/harness.h"
+#include "view_options.h"
 
 namespace rostrum::view_tests {
 namespace {
@@ -21,15 +22,6 @@ using e2e::Options;
 using e2e::Result;
 using Names = std::vector<std::string>;
 using test_files::fixture;
-
-Options view(const std::vector<std::string>& arguments)
-{
-    Options options;
-    options.program = VIEW_PROGRAM;
-    options.arguments = arguments;
-    options.environment = {"LC_ALL=C.UTF-8"};
-    return options;
-}
 
 // The forms rostrum-view can write here, with the name the recipe gives each.
 struct Form {
