@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <csignal>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/small_disk.h"
 #include "cells.h"
 #include "e2e/harness.h"
 #include "view_options.h"
@@ -108,25 +108,7 @@ TEST(Output, OnlyARegularFileIsReplaced)
     EXPECT_EQ(Board::names_in(e2e::path_in(board, "DIRECTORY")), Names{});
 }
 
-// A file system of 64 KiB, a small tmpfs, for as long as the object lives.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& directory) : directory_(directory)
-    {
-        mkdir(directory.c_str(), 0777);
-        mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            umount2(directory_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string directory_;
-    bool mounted_ = false;
-};
+using test_files::SmallDisk;
 
 TEST(Output, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
 {

@@ -7,11 +7,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include "cases/listing_cases.h"
+#include "common/small_disk.h"
 #include "common/waiting.h"
 #include "fault_calls.h"
 #include "wine_board.h"
@@ -289,25 +289,7 @@ TEST(OneRunAtATime, ASecondRunIsRefusedBeforeItsListerRunsAndTheFirstCompletes)
     EXPECT_EQ(board.names(), std::vector<std::string>{"TOPTEN.TXT"}) << "the lock file is gone";
 }
 
-// The board directory on a file system of 64 KiB, a small tmpfs, for as
-// long as the object lives.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& directory) : directory_(directory)
-    {
-        mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            umount2(directory_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string directory_;
-    bool mounted_ = false;
-};
+using test_files::SmallDisk;
 
 TEST(Files, AFullDiskKeepsTheListingAndLeavesNoTemporaryFile)
 {
